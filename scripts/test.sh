@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds and runs every test: first under AddressSanitizer and
+# UndefinedBehaviorSanitizer with a short run of each fuzz target, then the
+# normal build with warnings as errors.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/install-deps.sh
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+echo "== build and test (address and undefined-behaviour sanitizers)"
+CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DMIMOZABS_SANITIZE=ON -DMIMOZABS_FUZZ=ON -DMIMOZABS_BENCH=OFF -DMIMOZABS_WERROR=ON >/dev/null
+cmake --build build-san -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build-san && ctest --output-on-failure -j "$jobs" --timeout 900 -LE nosan)
+
+echo "== fuzz targets, a short run each"
+fuzz_seconds=${MIMOZABS_FUZZ_SECONDS:-20}
+for target in build-san/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus="$root/fuzz/corpus/${name#fuzz_}"
+  work=$(mktemp -d)
+  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+  echo "-- $name (${fuzz_seconds}s)"
+  "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 "$work" 2>&1 | tail -n 2
+  rm -rf "$work"
+done
+
+# The release run comes last, so that its ctest summary closes the output.
+echo "== build and test (release, warnings as errors)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIMOZABS_WERROR=ON >/dev/null
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+
