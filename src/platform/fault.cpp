@@ -1,0 +1,32 @@
+#include "platform/fault.h"
+
+namespace mimozabs::fault {
+namespace {
+
+std::uint64_t armed_at = 0;
+std::uint64_t calls = 0;
+bool fired = false;
+
+}  // namespace
+
+void FailAt(std::uint64_t nth) {
+  armed_at = nth;
+  calls = 0;
+  fired = false;
+}
+
+std::uint64_t CallsSeen() { return calls; }
+
+bool Fired() { return fired; }
+
+bool ShouldFail(std::string_view /*what*/) {
+  if (armed_at == 0) return false;
+  ++calls;
+  if (calls == armed_at) {
+    fired = true;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace mimozabs::fault

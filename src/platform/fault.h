@@ -1,0 +1,23 @@
+// Fault seam of the platform services: a test can make the Nth call of the
+// file and process services fail, to prove that no data is lost when one does.
+// Off unless a test arms it; one thread, like the pass.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace mimozabs::fault {
+
+// Arms the seam: the nth counted call from now on (1-based) fails; 0 disarms.
+void FailAt(std::uint64_t nth);
+// Calls counted since the seam was last armed.
+std::uint64_t CallsSeen();
+// True once the armed call has failed.
+bool Fired();
+
+// Called by every file and process operation that can fail (open, write,
+// flush, rename, copy, delete, create folder, process start); true means the
+// operation must fail as the OS would (with EIO). `what` names the operation.
+bool ShouldFail(std::string_view what);
+
+}  // namespace mimozabs::fault
