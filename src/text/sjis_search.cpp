@@ -1,0 +1,133 @@
+#include "text/sjis_search.h"
+
+#include <vector>
+
+#include "platform/codec.h"
+
+namespace mimozabs {
+namespace {
+
+// Needles up to this length are found with the library's byte search (its
+// worst case is text length times needle length, bounded here by a constant);
+// longer ones with Knuth-Morris-Pratt, which is linear whatever the needle.
+constexpr std::size_t kShortNeedle = 16;
+
+// Finds byte-wise matches of one needle in one text, in increasing order of
+// their start, each start at most once.
+class ByteMatcher {
+ public:
+  ByteMatcher(std::string_view text, std::string_view needle) : text_(text), needle_(needle) {
+    if (needle_.size() > kShortNeedle) {
+      fail_.assign(needle_.size(), 0);
+      for (std::size_t i = 1, k = 0; i < needle_.size(); ++i) {
+        while (k > 0 && needle_[i] != needle_[k]) k = fail_[k - 1];
+        if (needle_[i] == needle_[k]) ++k;
+        fail_[i] = k;
+      }
+    }
+  }
+
+  // The first byte-wise match starting at or after `from`. Calls must come
+  // with non-decreasing `from`.
+  std::size_t Next(std::size_t from) {
+    if (fail_.empty()) return text_.find(needle_, from);
+    // Asked again from just past the last match's start (that start was a
+    // second byte), the automaton goes on where it stopped; asked from
+    // anywhere else (behind a replaced match), it starts afresh there, so
+    // that matches never overlap.
+    if (from != resume_from_) {
+      scan_ = from;
+      matched_ = 0;
+    }
+    const std::size_t m = needle_.size();
+    while (scan_ < text_.size()) {
+      const char c = text_[scan_++];
+      while (matched_ > 0 && c != needle_[matched_]) matched_ = fail_[matched_ - 1];
+      if (c == needle_[matched_]) ++matched_;
+      if (matched_ == m) {
+        const std::size_t start = scan_ - m;
+        matched_ = fail_[m - 1];
+        resume_from_ = start + 1;
+        return start;
+      }
+    }
+    resume_from_ = kSjisNpos;
+    return kSjisNpos;
+  }
+
+ private:
+  std::string_view text_;
+  std::string_view needle_;
+  std::vector<std::size_t> fail_;
+  std::size_t scan_ = 0;
+  std::size_t matched_ = 0;
+  std::size_t resume_from_ = kSjisNpos;
+};
+
+// Walks character starts forward; `at` is always a character start.
+struct CharCursor {
+  std::string_view text;
+  std::size_t at;
+  // Moves to the first character start at or after `pos`.
+  void AdvanceTo(std::size_t pos) {
+    while (at < pos) at = SjisNextChar(text, at);
+  }
+};
+
+// The first byte-wise match at or after `from` that starts on a character
+// start, with the cursor left on that start.
+std::size_t FindAligned(ByteMatcher& matcher, CharCursor& cursor, std::size_t from) {
+  std::size_t candidate = matcher.Next(from);
+  while (candidate != kSjisNpos) {
+    cursor.AdvanceTo(candidate);
+    if (cursor.at == candidate) return candidate;
+    // The candidate is a second byte; no match can start before the cursor.
+    candidate = matcher.Next(candidate + 1);
+  }
+  return kSjisNpos;
+}
+
+}  // namespace
+
+std::size_t SjisNextChar(std::string_view text, std::size_t at) {
+  if (IsSjisLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size()) return at + 2;
+  return at + 1;
+}
+
+std::size_t SjisFind(std::string_view text, std::string_view needle, std::size_t from) {
+  if (from > text.size()) return kSjisNpos;
+  if (needle.empty()) return from;
+  ByteMatcher matcher(text, needle);
+  CharCursor cursor{text, from};
+  return FindAligned(matcher, cursor, from);
+}
+
+bool SjisContains(std::string_view text, std::string_view needle) {
+  return SjisFind(text, needle) != kSjisNpos;
+}
+
+std::size_t SjisPos(std::string_view text, std::string_view needle) {
+  const std::size_t at = SjisFind(text, needle);
+  return at == kSjisNpos ? 0 : at + 1;
+}
+
+std::string SjisReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(text);
+  ByteMatcher matcher(text, from);
+  CharCursor cursor{text, 0};
+  std::string out;
+  std::size_t copied = 0;
+  std::size_t match = FindAligned(matcher, cursor, 0);
+  if (match == kSjisNpos) return std::string(text);
+  out.reserve(text.size());
+  while (match != kSjisNpos) {
+    out.append(text, copied, match - copied);
+    out.append(to);
+    copied = match + from.size();
+    match = FindAligned(matcher, cursor, copied);
+  }
+  out.append(text, copied);
+  return out;
+}
+
+}  // namespace mimozabs
