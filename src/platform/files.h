@@ -1,0 +1,108 @@
+// The file service: files and folders of the file system, with failures as
+// error values. Paths are UTF-8 file-system strings with "/" separators.
+//
+// Every operation that can fail first asks the fault seam (platform/fault.h)
+// and, when the seam says so, fails with EIO without touching the file system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace mimozabs {
+
+// An open file; closed when destroyed (errors of that close are lost: call
+// Close() where they matter). Reads and writes go straight to the OS.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // An existing file for reading.
+  static Result<File> OpenRead(const std::string& path);
+  // A file for writing, created when missing (mode 0666 less the umask),
+  // emptied when it exists.
+  static Result<File> CreateTruncate(const std::string& path);
+  // A file for appending at its end, created when missing.
+  static Result<File> OpenAppend(const std::string& path);
+  // A new file for writing, owner-only (0600). Fails (errc::file_exists) when
+  // anything exists under the name, also a symbolic link, which is never
+  // followed.
+  static Result<File> CreateExclusive(const std::string& path);
+
+  bool is_open() const { return fd_ >= 0; }
+
+  // Reads up to `size` bytes; 0 at the end of the file.
+  Result<std::size_t> Read(void* buffer, std::size_t size);
+  // Writes every byte (retrying short writes).
+  std::error_code WriteAll(std::string_view bytes);
+  // Marks the point where buffered data is handed to the OS. File itself
+  // keeps no buffer, so this only asks the fault seam; writers that buffer
+  // call it after they have written their buffer out.
+  std::error_code Flush();
+  // Forces written data to the disk (fsync).
+  std::error_code Sync();
+  // Closes the file; later calls do nothing and succeed.
+  std::error_code Close();
+
+ private:
+  explicit File(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// Renames `from` to `to`, atomically replacing a file at `to`.
+std::error_code RenameReplace(const std::string& from, const std::string& to);
+
+enum class CopyMode {
+  kReplace,      // an existing destination is replaced; a failure leaves it as it was
+  kFailIfExists  // fails (errc::file_exists) when the destination exists
+};
+// Copies the bytes of `from` to `to`; the copy gets the permission bits of
+// `from`. A failed copy leaves no partial destination behind.
+std::error_code CopyFile(const std::string& from, const std::string& to, CopyMode mode);
+
+// Removes a file (not a folder). A missing file is an error
+// (errc::no_such_file_or_directory).
+std::error_code RemoveFile(const std::string& path);
+
+// True when something exists under the name (a symbolic link counts as what
+// it points to).
+bool FileExists(const std::string& path);
+// True when the name is a folder.
+bool FolderExists(const std::string& path);
+
+// The size of a file in bytes.
+Result<std::uint64_t> FileSize(const std::string& path);
+
+// Creates one folder; its parent must exist. An existing folder is an error
+// (errc::file_exists).
+std::error_code CreateFolder(const std::string& path);
+// Creates a folder and every missing parent; an existing folder is fine.
+std::error_code CreateFolders(const std::string& path);
+
+// The names (without the folder) of the files in `folder` that match
+// `pattern`, sorted by their bytes. In the pattern "?" stands for exactly one
+// character (one UTF-8 character) and "*" for any run of characters; all else
+// matches itself, with letter case significant. Folders are not listed.
+Result<std::vector<std::string>> ListFiles(const std::string& folder, std::string_view pattern);
+
+// True when `name` matches `pattern` as ListFiles matches them.
+bool MatchesFilePattern(std::string_view name, std::string_view pattern);
+
+// Gives `to` the permission bits of `from` (to keep a file's mode when a new
+// file is renamed over it).
+std::error_code CopyPermissions(const std::string& from, const std::string& to);
+
+// The whole content of a file.
+Result<std::string> ReadWholeFile(const std::string& path);
+
+}  // namespace mimozabs
