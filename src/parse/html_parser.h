@@ -1,0 +1,97 @@
+// A small, forgiving HTML tokenizer. It cuts a Shift-JIS document into a flat,
+// ordered list of nodes, each a tag (with its attributes) or a run of text,
+// and builds no tree. Names are upper-cased, attribute values kept as written,
+// texts get their blanks folded and their character references decoded. Any
+// input gives a result, in time linear in its length.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "parse/entity_names.h"
+
+namespace mimozabs {
+
+// The byte that a numeric character reference of each code 0 to 255 becomes:
+// control codes and the no-break space give a blank, everything else the byte
+// of the same value (read as Shift-JIS, whatever that byte means there).
+inline constexpr std::array<unsigned char, 256> EntityChars = [] {
+  std::array<unsigned char, 256> table{};
+  for (int code = 0; code < 256; ++code) {
+    table[code] = (code < 32 || code == 160) ? 0x20 : static_cast<unsigned char>(code);
+  }
+  return table;
+}();
+
+// One attribute of a tag, as cut from the tag text.
+class THTMLParam {
+ public:
+  std::string RawText;  // the piece as cut
+  std::string Name;     // before the first "=", upper-cased; the whole piece without "="
+  std::string Value;    // after the first "=", one pair of enclosing double quotes removed
+
+  void Load(std::string_view piece);
+};
+
+// A tag: everything between "<" and ">".
+class THTMLTag {
+ public:
+  std::string Name;     // the first word, upper-cased ("DIV", "/DIV", "!--")
+  std::string RawText;  // the whole text between the brackets
+  std::vector<THTMLParam> Params;
+
+  void Load(std::string_view text);
+};
+
+// A run of text between tags.
+class THTMLText {
+ public:
+  std::string RawText;  // as collected, line breaks (LF) included
+  std::string Text;     // line breaks as blanks, blank runs folded, references decoded
+
+  void Load(std::string_view text);
+};
+
+// A node is a tag or a text; std::get_if tells them apart.
+using THTMLNode = std::variant<THTMLTag, THTMLText>;
+
+class THTMLParser {
+ public:
+  // The document, one entry per line, without line ends. The caller fills it.
+  std::vector<std::string> Lines;
+  // The nodes in document order; Parse appends to them.
+  std::vector<THTMLNode> Nodes;
+
+  // Called during Parse whenever PumpInterval has passed since the last call
+  // (or since Parse began), so that the window can repaint and take clicks
+  // while a long page is tokenized. The time is read only every few thousand
+  // bytes, so the check costs next to nothing. Parse reads no other state.
+  std::function<void()> Pump;
+  std::chrono::steady_clock::duration PumpInterval = std::chrono::milliseconds(5);
+
+  // Splits a whole document into Lines (appended): at CR LF, at a lone CR and
+  // at a lone LF; a line end at the very end starts no further line.
+  void LoadLines(std::string_view document);
+
+  // Tokenizes Lines and appends the nodes to Nodes.
+  void Parse();
+
+ private:
+  void EmitText();
+  void EmitTag();
+
+  std::string pending_text_;
+  std::string pending_tag_;
+  bool in_tag_ = false;
+};
+
+// The node as a tag or a text, or nullptr when it is the other kind.
+inline const THTMLTag* AsTag(const THTMLNode& node) { return std::get_if<THTMLTag>(&node); }
+inline const THTMLText* AsText(const THTMLNode& node) { return std::get_if<THTMLText>(&node); }
+
+}  // namespace mimozabs
