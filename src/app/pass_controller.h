@@ -1,0 +1,66 @@
+// The controller of one download pass: what the progress window does on its
+// first activation, its transport buttons and its closing. The window calls
+// these handlers; the controller reaches the window only through PassView.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/host_settings.h"
+#include "app/log_sink.h"
+#include "app/pass_phases.h"
+#include "app/pass_state.h"
+#include "app/pass_view.h"
+#include "platform/sleeper.h"
+
+namespace mimozabs {
+
+struct PassControllerInputs {
+  PassView& view;
+  PassState& state;
+  PassPhases& phases;
+  HostSettings& settings;
+  LogSink& log;
+  Sleeper& sleeper;
+  // The program's folder, ending in "/".
+  std::string programFolder;
+  // Switches the log on (its start block) at the log path it is given.
+  std::function<void(const std::string& logPath)> startLog;
+  // Deletes one file; false when it could not be deleted.
+  std::function<bool(const std::string& path)> deleteFile;
+};
+
+class PassController {
+ public:
+  explicit PassController(PassControllerInputs inputs);
+
+  // First activation runs the pass; later ones do nothing. An error that
+  // escapes the pass is written to the log as an error line. When this
+  // returns, the window closes.
+  void FormActivate();
+  // The window is closing (by the pass's end or by the user).
+  void FormClose();
+
+  void ButtonPauseClick();
+  void ButtonPlayClick();
+  void ButtonSkipClick();
+  void ButtonStopClick();
+
+  bool Activated() const { return activated_; }
+  PassState& State() { return in_.state; }
+
+  // The phases in order, with the clean-up on stop; an error escapes.
+  void RunPass();
+
+ private:
+  void SetTransportEnabled(bool enabled);
+
+  PassControllerInputs in_;
+  bool activated_ = false;
+};
+
+// The host's data folder from the "DataDir_Text" setting (Shift-JIS): the
+// host's folder when empty; one trailing "/" removed. Returns a file-system path.
+std::string DataFolderFromSetting(const std::string& setting, const std::string& programFolder);
+
+}  // namespace mimozabs
