@@ -1,0 +1,354 @@
+#!/usr/bin/env python3
+"""The sample listings site: chart pages over HTTP on 127.0.0.1, and the same
+pages written to files. Standard library only. See README.md."""
+
+import argparse
+import datetime
+import os
+import re
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chart  # noqa: E402
+
+MODES = ("ok", "short", "empty", "404", "500", "slow", "hang", "drop", "trickle",
+         "huge", "garbage", "badutf8", "longline")
+
+CHART_PATH = re.compile(r"^/chart/bs([0-9]+)\.action$")
+
+
+def parse_query(query):
+    """Query fields; a field separated by "&amp;" (as the downloader sends
+    it) counts like one separated by "&"."""
+    fields = {}
+    for part in query.split("&"):
+        if part.startswith("amp;"):
+            part = part[4:]
+        if not part:
+            continue
+        key, _, value = part.partition("=")
+        fields[urllib.parse.unquote_plus(key)] = urllib.parse.unquote_plus(value)
+    return fields
+
+
+def parse_chart_request(target):
+    """(panel, day, hour) of a chart request, or None when it is not one."""
+    path, _, query = target.partition("?")
+    m = CHART_PATH.match(path)
+    if not m:
+        return None
+    panel = int(m.group(1))
+    if panel not in chart.PANELS:
+        return None
+    q = parse_query(query)
+    head = q.get("head", "")
+    if not re.fullmatch(r"[0-9]{12}", head) or head[10:] != "00":
+        return None
+    if q.get("span", "12") != "12":
+        return None
+    try:
+        day = datetime.date(int(head[0:4]), int(head[4:6]), int(head[6:8]))
+    except ValueError:
+        return None
+    hour = int(head[8:10])
+    if hour > 23:
+        return None
+    return panel, day, hour
+
+
+class Rule:
+    """A failure mode for the chart requests it matches; fields left None
+    match anything."""
+
+    def __init__(self, mode, panel=None, day=None, hour=None, times=None,
+                 delay=3.0, size=32 * 1024 * 1024, interval=1.0):
+        if mode not in MODES:
+            raise ValueError(f"unknown mode {mode}")
+        self.mode = mode
+        self.panel = panel
+        self.day = day
+        self.hour = hour
+        self.times = times
+        self.delay = delay
+        self.size = size
+        self.interval = interval
+
+    @staticmethod
+    def from_fields(f):
+        def opt_int(name):
+            return int(f[name]) if f.get(name, "") != "" else None
+        day = None
+        if f.get("day"):
+            d = f["day"].replace("-", "")
+            day = datetime.date(int(d[0:4]), int(d[4:6]), int(d[6:8]))
+        return Rule(f.get("mode", "ok"), opt_int("panel"), day, opt_int("hour"),
+                    opt_int("times"), float(f.get("delay", 3.0)),
+                    int(f.get("size", 32 * 1024 * 1024)), float(f.get("interval", 1.0)))
+
+    def matches(self, panel, day, hour):
+        return ((self.panel is None or self.panel == panel)
+                and (self.day is None or self.day == day)
+                and (self.hour is None or self.hour == hour)
+                and (self.times is None or self.times > 0))
+
+    def describe(self):
+        parts = [f"mode={self.mode}"]
+        for name in ("panel", "day", "hour", "times"):
+            v = getattr(self, name)
+            if v is not None:
+                parts.append(f"{name}={v.strftime('%Y%m%d') if name == 'day' else v}")
+        return "&".join(parts)
+
+
+class SiteState:
+    def __init__(self, seed, rules):
+        self.seed = seed
+        self.lock = threading.Lock()
+        self.base_rules = list(rules)
+        self.rules = []
+        self.log = []
+        self.stopping = threading.Event()
+
+    def choose(self, panel, day, hour):
+        with self.lock:
+            for rule in reversed(self.rules + self.base_rules):
+                if rule.matches(panel, day, hour):
+                    if rule.times is not None:
+                        rule.times -= 1
+                    return rule
+        return Rule("ok")
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+    server_version = "TVMimozaSample/1.0"
+
+    def log_message(self, fmt, *args):
+        if self.server.verbose:
+            sys.stderr.write("site: " + (fmt % args) + "\n")
+
+    @property
+    def state(self):
+        return self.server.state
+
+    def send_body(self, status, body, content_type="text/html; charset=UTF-8"):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def do_HEAD(self):
+        self.do_GET()
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0") or 0)
+        body = self.rfile.read(length).decode("utf-8", "replace") if length else ""
+        path, _, query = self.path.partition("?")
+        if path == "/control":
+            self.control(parse_query(query + "&" + body.strip()))
+        else:
+            self.send_body(405, b"method not allowed\n", "text/plain")
+
+    def do_GET(self):
+        path, _, query = self.path.partition("?")
+        if path == "/control":
+            self.control(parse_query(query))
+            return
+        if path == "/control/log":
+            with self.state.lock:
+                text = "".join(line + "\n" for line in self.state.log)
+            self.send_body(200, text.encode("utf-8"), "text/plain; charset=UTF-8")
+            return
+        if path == "/control/rules":
+            with self.state.lock:
+                text = "".join(r.describe() + "\n" for r in self.state.base_rules + self.state.rules)
+            self.send_body(200, text.encode("utf-8"), "text/plain; charset=UTF-8")
+            return
+        if path == "/":
+            self.send_body(200, "<html><head><title>TVミモザ</title></head><body>"
+                           "<a href=\"/chart/bs1.action\">BS番組表</a></body></html>\n".encode("utf-8"))
+            return
+        with self.state.lock:
+            self.state.log.append(self.path)
+        request = parse_chart_request(self.path)
+        if request is None:
+            self.send_body(404, b"<html><body>404 Not Found</body></html>\n")
+            return
+        self.chart(*request)
+
+    def control(self, fields):
+        try:
+            if "reset" in fields:
+                with self.state.lock:
+                    self.state.rules.clear()
+                    self.state.log.clear()
+            else:
+                rule = Rule.from_fields(fields)
+                with self.state.lock:
+                    self.state.rules.append(rule)
+        except (ValueError, KeyError, IndexError) as e:
+            self.send_body(400, f"bad control request: {e}\n".encode("utf-8"), "text/plain")
+            return
+        self.send_body(200, b"OK\n", "text/plain")
+
+    def wait(self, seconds):
+        """Sleeps, but not past the server's shutdown."""
+        return not self.state.stopping.wait(seconds)
+
+    def chart(self, panel, day, hour):
+        rule = self.state.choose(panel, day, hour)
+        seed = self.state.seed
+        mode = rule.mode
+        if mode == "404":
+            self.send_body(404, b"<html><body>404 Not Found</body></html>\n")
+        elif mode == "500":
+            self.send_body(500, b"<html><body>500 Internal Server Error</body></html>\n")
+        elif mode == "empty":
+            self.send_body(200, b"")
+        elif mode == "short":
+            self.send_body(200, chart.short_page(seed, panel, day, hour))
+        elif mode == "garbage":
+            self.send_body(200, chart.garbage(seed, panel, day, hour))
+        elif mode == "badutf8":
+            self.send_body(200, chart.bad_utf8_page(seed, panel, day, hour))
+        elif mode == "longline":
+            self.send_body(200, chart.long_line_page(seed, panel, day, hour))
+        elif mode == "huge":
+            self.send_body(200, chart.huge_page(seed, panel, day, hour, rule.size))
+        elif mode == "slow":
+            if self.wait(rule.delay):
+                self.send_body(200, chart.page_bytes(seed, panel, day, hour))
+        elif mode == "hang":
+            # No answer at all: hold the connection until the client gives
+            # up or the server stops.
+            while self.wait(0.2):
+                pass
+        elif mode == "drop":
+            # Close the connection without a status line.
+            self.close_connection = True
+        elif mode == "trickle":
+            body = chart.page_bytes(seed, panel, day, hour)
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=UTF-8")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.flush()
+            for i in range(len(body)):
+                self.wfile.write(body[i:i + 1])
+                self.wfile.flush()
+                if not self.wait(rule.interval):
+                    break
+        else:
+            self.send_body(200, chart.page_bytes(seed, panel, day, hour))
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = False
+
+    def handle_error(self, request, client_address):
+        # A client that hangs up early is no error of the site.
+        exc = sys.exc_info()[1]
+        if isinstance(exc, (BrokenPipeError, ConnectionResetError)):
+            return
+        super().handle_error(request, client_address)
+
+
+def make_server(seed, rules, port=0, verbose=False):
+    server = Server(("127.0.0.1", port), Handler)
+    server.state = SiteState(seed, rules)
+    server.verbose = verbose
+    return server
+
+
+def parse_day(text):
+    return datetime.date.fromisoformat(text)
+
+
+def page_for_mode(mode, seed, panel, day, hour, size):
+    if mode == "ok":
+        return chart.page_bytes(seed, panel, day, hour)
+    if mode == "short":
+        return chart.short_page(seed, panel, day, hour)
+    if mode == "empty":
+        return b""
+    if mode == "garbage":
+        return chart.garbage(seed, panel, day, hour)
+    if mode == "badutf8":
+        return chart.bad_utf8_page(seed, panel, day, hour)
+    if mode == "longline":
+        return chart.long_line_page(seed, panel, day, hour)
+    if mode == "huge":
+        return chart.huge_page(seed, panel, day, hour, size)
+    raise SystemExit(f"mode {mode} has no page form")
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__)
+    sub = ap.add_subparsers(dest="command", required=True)
+
+    s = sub.add_parser("serve", help="serve chart pages on 127.0.0.1")
+    s.add_argument("--port", type=int, default=0, help="0: a free port (default)")
+    s.add_argument("--seed", type=int, default=chart.DEFAULT_SEED)
+    s.add_argument("--mode", choices=MODES, help="failure mode of every chart request")
+    s.add_argument("--rule", action="append", default=[],
+                   help='a rule in the control form, e.g. "mode=404&panel=2&day=20240105&hour=17"')
+    s.add_argument("--delay", type=float, default=3.0, help="seconds for --mode slow")
+    s.add_argument("--verbose", action="store_true")
+
+    p = sub.add_parser("page", help="write one page to standard output")
+    p.add_argument("--panel", type=int, required=True, choices=sorted(chart.PANELS))
+    p.add_argument("--day", type=parse_day, required=True, help="yyyy-mm-dd")
+    p.add_argument("--hour", type=int, required=True)
+    p.add_argument("--seed", type=int, default=chart.DEFAULT_SEED)
+    p.add_argument("--mode", choices=MODES, default="ok")
+    p.add_argument("--size", type=int, default=32 * 1024 * 1024, help="bytes for --mode huge")
+
+    c = sub.add_parser("cache", help="write the pages of some days as a page cache")
+    c.add_argument("--out", required=True, help="folder (created)")
+    c.add_argument("--day", type=parse_day, required=True, help="first day, yyyy-mm-dd")
+    c.add_argument("--days", type=int, default=1)
+    c.add_argument("--seed", type=int, default=chart.DEFAULT_SEED)
+
+    args = ap.parse_args(argv)
+    if args.command == "page":
+        sys.stdout.buffer.write(page_for_mode(args.mode, args.seed, args.panel, args.day,
+                                              args.hour, args.size))
+        sys.stdout.buffer.flush()
+        return 0
+    if args.command == "cache":
+        os.makedirs(args.out, exist_ok=True)
+        for n in range(args.days):
+            day = args.day + datetime.timedelta(days=n)
+            for panel in sorted(chart.PANELS):
+                for hour in (5, 11, 17, 23):
+                    with open(os.path.join(args.out, chart.cache_name(panel, day, hour)), "wb") as f:
+                        f.write(chart.page_bytes(args.seed, panel, day, hour))
+        return 0
+
+    rules = []
+    if args.mode:
+        rules.append(Rule(args.mode, delay=args.delay))
+    for text in args.rule:
+        rules.append(Rule.from_fields(parse_query(text)))
+    server = make_server(args.seed, rules, args.port, args.verbose)
+    sys.stdout.write(f"PORT {server.server_address[1]}\n")
+    sys.stdout.flush()
+    try:
+        server.serve_forever(poll_interval=0.1)
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.state.stopping.set()
+        server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

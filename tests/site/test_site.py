@@ -1,0 +1,308 @@
+"""Tests of the sample listings site: pages, determinism, the request forms
+and every failure mode."""
+
+import datetime
+import http.client
+import os
+import re
+import socket
+import subprocess
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import chart  # noqa: E402
+import importlib.util  # noqa: E402
+
+# "site" is also a standard module; load ours by its path.
+_spec = importlib.util.spec_from_file_location("sample_site", os.path.join(HERE, "site.py"))
+sample_site = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(sample_site)
+
+DAY = datetime.date(2024, 1, 5)
+HOURS = (5, 11, 17, 23)
+
+
+def sample_pages():
+    """Pages of a few days, every panel and start hour."""
+    for day in (DAY, datetime.date(2023, 12, 31), datetime.date(2024, 2, 29)):
+        for panel in sorted(chart.PANELS):
+            for hour in HOURS:
+                yield panel, day, hour
+
+
+def visible_cells(text):
+    return re.findall(r'<div class="cell-schedule[^"]*"[^>]*>.*?</div>', text, re.S)
+
+
+class PageTest(unittest.TestCase):
+    def test_same_request_same_bytes_and_seed_changes_them(self):
+        a = chart.page_bytes(5, 2, DAY, 17)
+        self.assertEqual(a, chart.page_bytes(5, 2, DAY, 17))
+        self.assertNotEqual(a, chart.page_bytes(6, 2, DAY, 17))
+        self.assertNotEqual(a, chart.page_bytes(5, 2, DAY, 11))
+
+    def test_command_writes_the_served_page(self):
+        out = subprocess.run([sys.executable, os.path.join(HERE, "site.py"), "page", "--panel", "3",
+                              "--day", "2024-01-05", "--hour", "23"],
+                             check=True, stdout=subprocess.PIPE).stdout
+        self.assertEqual(out, chart.page_bytes(chart.DEFAULT_SEED, 3, DAY, 23))
+
+    def test_every_page_carries_every_construct(self):
+        need_literal = [
+            "cell-station cell-top", 'class="topcolumn"', "schedule-title", "schedule-summary",
+            "/m/clipAdding.action?id=", "(終)", "[字]", "［字］", "（二）", "【新】", "【再】", "【終】",
+            "&amp;", "&lt;", "&gt;", "&quot;", "&nbsp;", "&#160;", "&#169;", "&#x41;", "&#x2014;",
+            "以降の番組繰り下げ", "(最大延長", "以降変更あり", "延長時、以降変更あり", "延長の場合あり",
+            "（最大延長", "最大延長25:30まで", "最大延長12:00まで", "延長注意",
+            "サ―ビス", "１―２", "1―2", "ハ― ト", ">―特集", "漢―字", chart.MINUS, chart.WAVE,
+            "genre-111000", 'class="cell-schedule"', "genre-101000 genre-100000",
+            'style="top: ', "height:", "放送休止",
+        ] + chart.GENRES + chart.SQUARED + chart.UNMAPPED
+        for panel, day, hour in sample_pages():
+            text = chart.render_page(5, panel, day, hour)
+            for item in need_literal:
+                self.assertTrue(item in text, (panel, day, hour, item))
+            for pattern in [r"最大延長\d+・\d\dまで", r"最大延長\d+：\d\dまで", r"最大延長\d+:\d\dまで",
+                            r"最大延長\d+時\d+分まで", r'title">\d\d ニュース', r'title">\d\d:\d\d ニュース',
+                            r'title">\d\d</span>', r'title">\d\d:\d\d</span>',
+                            r'style="top: \d+px; height: \d+px;"', r'style="top: \d+px;height:\d+px"',
+                            r'style="top: \d+px;"', r'title"></span>']:
+                self.assertTrue(re.search(pattern, text), (panel, day, hour, pattern))
+            title = f"<title>{day.month}月{day.day}日（"
+            self.assertTrue(title in text, (panel, day, hour))
+
+    def test_station_headers(self):
+        text = chart.render_page(5, 1, DAY, 5)
+        ids = re.findall(r'id="cell-station-top-([0-9a-z]{6})"', text)
+        self.assertEqual(len(ids), len(chart.PANELS[1]))
+        # The id from its 18th byte on is the six-byte station id.
+        for m in re.finditer(r'id="([^"]*)"', text):
+            if m.group(1).startswith("cell-station-top-"):
+                self.assertEqual(len(m.group(1)[17:]), 6)
+        all_headers = "".join(str(h) for p in chart.PANELS.values() for _, h, _ in p)
+        for name in ["ＮＨＫ ＢＳ ｈｉ", "スター・チャンネル", "ＢＳーｉ", "ＢＳジャパン", "ＢＳフジ",
+                     "ＢＳ朝日", "ＢＳ日テレ", "ＮＨＫ ＢＳ１", "ＮＨＫ ＢＳ２", "ＢＳ１１", "ＴｗｅｌｌＶ",
+                     "ウェザーニュース"]:
+            self.assertIn(name, all_headers)
+        self.assertIn("12.ＢＳ朝日", text)
+
+    def test_links_heights_and_hours(self):
+        for panel, day, hour in sample_pages():
+            text = chart.render_page(5, panel, day, hour)
+            first = datetime.datetime.combine(day, datetime.time(hour))
+            last_header = re.findall(r'cell-station-top-(\d{6})', text)[-1]
+            other_column = False
+            began_before = False
+            late_hours = False
+            for cell in visible_cells(text):
+                m = re.search(r'(?:/schedule/|id=)(\d{6})(\d{8})(\d\d)(\d\d)', cell)
+                if not m:
+                    continue
+                sid, date, hh, mm = m.group(1), m.group(2), int(m.group(3)), int(m.group(4))
+                self.assertEqual(date, day.strftime("%Y%m%d"))
+                self.assertLessEqual(hh, 35)
+                other_column |= sid != last_header
+                late_hours |= hh >= 24
+                start = datetime.datetime.combine(day, datetime.time(0)) + datetime.timedelta(
+                    hours=hh, minutes=mm)
+                h = re.search(r'top: (\d+)px; height: (\d+)px;', cell)
+                if start < first:
+                    began_before = True
+                    if h:
+                        self.assertEqual(h.group(1), "0")
+                if h:
+                    top = int(h.group(1))
+                    self.assertEqual(top % 3, 0)
+                    self.assertEqual((int(h.group(2)) + 3) % 3, 0)
+                    self.assertLessEqual(top + int(h.group(2)) + 3, 12 * 60 * 3)
+            self.assertTrue(other_column)
+            self.assertTrue(began_before, (panel, day, hour))
+            self.assertEqual(late_hours, hour >= 17, (panel, day, hour))
+
+    def test_overlapping_pages_show_the_same_programmes(self):
+        def programmes(hour):
+            text = chart.render_page(5, 2, DAY, hour)
+            out = {}
+            for cell in visible_cells(text):
+                m = re.search(r'/schedule/(\d{6})(\d{8})(\d{4})', cell)
+                t = re.search(r'schedule-title">([^<]*)<', cell)
+                if m and t:
+                    out[m.groups()] = t.group(1)
+            return out
+        a, b = programmes(11), programmes(17)
+        common = set(a) & set(b)
+        self.assertGreater(len(common), 20)
+        for key in common:
+            self.assertEqual(a[key], b[key])
+
+    def test_pages_are_well_above_the_short_page_limit(self):
+        for panel, day, hour in sample_pages():
+            self.assertGreater(len(chart.page_bytes(5, panel, day, hour)), 20000)
+
+    def test_failure_forms(self):
+        self.assertLess(len(chart.short_page(5, 1, DAY, 5)), 5000)
+        with self.assertRaises(UnicodeDecodeError):
+            chart.bad_utf8_page(5, 1, DAY, 5).decode("utf-8")
+        long = chart.long_line_page(5, 1, DAY, 5)
+        self.assertGreaterEqual(max(len(line) for line in long.split(b"\n")), 2 * 1024 * 1024 - 100)
+        long.decode("utf-8")
+        self.assertEqual(len(chart.huge_page(5, 1, DAY, 5, 1_000_000)), 1_000_000)
+        self.assertEqual(chart.garbage(5, 1, DAY, 5), chart.garbage(5, 1, DAY, 5))
+
+    def test_cache_command_names_pages_as_the_plugin_does(self):
+        import tempfile
+        with tempfile.TemporaryDirectory() as d:
+            subprocess.run([sys.executable, os.path.join(HERE, "site.py"), "cache", "--out", d,
+                            "--day", "2024-01-05"], check=True)
+            names = sorted(os.listdir(d))
+            self.assertEqual(len(names), 16)
+            self.assertIn("mimozabs2010517.html", names)
+
+
+class ServerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "site.py"), "serve"],
+                                    stdout=subprocess.PIPE)
+        line = cls.proc.stdout.readline().decode()
+        m = re.fullmatch(r"PORT (\d+)\n", line)
+        assert m, line
+        cls.port = int(m.group(1))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.proc.kill()
+        cls.proc.wait()
+        cls.proc.stdout.close()
+
+    def setUp(self):
+        self.get("/control?reset=1")
+
+    def get(self, target, timeout=10):
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+        try:
+            conn.request("GET", target)
+            r = conn.getresponse()
+            return r.status, r.read()
+        finally:
+            conn.close()
+
+    def chart_target(self, panel=1, day="20240105", hour="17", amp=True):
+        sep = "&amp;" if amp else "&"
+        return f"/chart/bs{panel}.action?head={day}{hour}00{sep}span=12"
+
+    def test_both_query_forms_give_the_page(self):
+        want = chart.page_bytes(chart.DEFAULT_SEED, 1, DAY, 17)
+        self.assertEqual(self.get(self.chart_target(amp=True)), (200, want))
+        self.assertEqual(self.get(self.chart_target(amp=False)), (200, want))
+        status, log = self.get("/control/log")
+        self.assertEqual(log.decode().splitlines(),
+                         [self.chart_target(amp=True), self.chart_target(amp=False)])
+
+    def test_bad_requests_are_404(self):
+        for target in ["/chart/bs5.action?head=202401051700&amp;span=12",
+                       "/chart/bs1.action?head=202402301700&amp;span=12",
+                       "/chart/bs1.action?head=2024010517&amp;span=12",
+                       "/chart/bs1.action?head=202401052400&amp;span=12",
+                       "/chart/bs1.action?head=202401051700&amp;span=6",
+                       "/nothing"]:
+            self.assertEqual(self.get(target)[0], 404, target)
+
+    def test_rules_by_panel_day_hour_and_times(self):
+        self.assertEqual(self.get("/control?mode=404&panel=2&day=20240105&hour=11&times=1")[0], 200)
+        self.assertEqual(self.get(self.chart_target(2, hour="05"))[0], 200)
+        self.assertEqual(self.get(self.chart_target(3, hour="11"))[0], 200)
+        self.assertEqual(self.get(self.chart_target(2, hour="11"))[0], 404)
+        self.assertEqual(self.get(self.chart_target(2, hour="11"))[0], 200)  # used up
+        self.assertEqual(self.get("/control?mode=nonsense")[0], 400)
+
+    def test_modes(self):
+        page = chart.page_bytes(chart.DEFAULT_SEED, 1, DAY, 17)
+        cases = {
+            "short": lambda s, b: s == 200 and 0 < len(b) < 5000,
+            "empty": lambda s, b: s == 200 and b == b"",
+            "404": lambda s, b: s == 404,
+            "500": lambda s, b: s == 500,
+            "garbage": lambda s, b: s == 200 and len(b) == 20000,
+            "badutf8": lambda s, b: s == 200 and len(b) > 5000 and b != page,
+            "longline": lambda s, b: s == 200 and len(b) > 2 * 1024 * 1024,
+        }
+        for mode, ok in cases.items():
+            self.get("/control?reset=1")
+            self.get(f"/control?mode={mode}")
+            status, body = self.get(self.chart_target())
+            self.assertTrue(ok(status, body), mode)
+
+    def test_huge(self):
+        self.get("/control?mode=huge&size=5000000")
+        status, body = self.get(self.chart_target())
+        self.assertEqual((status, len(body)), (200, 5000000))
+
+    def test_slow(self):
+        self.get("/control?mode=slow&delay=0.5")
+        t = time.monotonic()
+        status, body = self.get(self.chart_target())
+        self.assertGreaterEqual(time.monotonic() - t, 0.45)
+        self.assertEqual(status, 200)
+        self.assertGreater(len(body), 5000)
+
+    def test_hang_gives_no_answer(self):
+        self.get("/control?mode=hang")
+        with self.assertRaises(socket.timeout):
+            self.get(self.chart_target(), timeout=0.5)
+        # Other requests are still served meanwhile.
+        self.get("/control?reset=1")
+        self.assertEqual(self.get(self.chart_target())[0], 200)
+
+    def test_drop_closes_without_status(self):
+        self.get("/control?mode=drop")
+        with self.assertRaises((http.client.RemoteDisconnected, ConnectionResetError)):
+            self.get(self.chart_target())
+
+    def test_trickle(self):
+        self.get("/control?mode=trickle&interval=0.2")
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=5)
+        conn.request("GET", self.chart_target())
+        r = conn.getresponse()
+        t = time.monotonic()
+        got = r.read(4)
+        self.assertGreaterEqual(time.monotonic() - t, 0.5)
+        self.assertEqual(got, chart.page_bytes(chart.DEFAULT_SEED, 1, DAY, 17)[:4])
+        conn.close()
+
+    def test_post_control(self):
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=5)
+        conn.request("POST", "/control", body="mode=empty&panel=4",
+                     headers={"Content-Type": "application/x-www-form-urlencoded"})
+        self.assertEqual(conn.getresponse().status, 200)
+        conn.close()
+        self.assertEqual(self.get(self.chart_target(4)), (200, b""))
+
+
+class CommandLineModeTest(unittest.TestCase):
+    def test_mode_switch_and_seed(self):
+        proc = subprocess.Popen([sys.executable, os.path.join(HERE, "site.py"), "serve",
+                                 "--mode", "short", "--seed", "9",
+                                 "--rule", "mode=404&panel=2"], stdout=subprocess.PIPE)
+        try:
+            port = int(proc.stdout.readline().split()[1])
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=5)
+            conn.request("GET", "/chart/bs1.action?head=202401051700&amp;span=12")
+            r = conn.getresponse()
+            self.assertEqual(r.read(), chart.short_page(9, 1, DAY, 17))
+            conn.close()
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=5)
+            conn.request("GET", "/chart/bs2.action?head=202401051700&amp;span=12")
+            self.assertEqual(conn.getresponse().status, 404)
+            conn.close()
+        finally:
+            proc.kill()
+            proc.wait()
+            proc.stdout.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
