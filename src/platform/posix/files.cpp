@@ -1,0 +1,334 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/fault.h"
+
+namespace mimozabs {
+namespace {
+
+std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
+std::error_code InjectedError() { return std::make_error_code(std::errc::io_error); }
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Copies every byte from one open descriptor to another.
+std::error_code CopyBytes(int from, int to) {
+  constexpr std::size_t kBlock = 1 << 18;
+  auto buffer = std::make_unique<char[]>(kBlock);
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.get(), kBlock);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (got == 0) return {};
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(got)) {
+      const ssize_t put = ::write(to, buffer.get() + done, static_cast<std::size_t>(got) - done);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return LastError();
+      }
+      done += static_cast<std::size_t>(put);
+    }
+  }
+}
+
+// The byte length of the UTF-8 character that starts at name[i]: its lead
+// byte and the continuation bytes that follow it (a stray byte counts alone).
+std::size_t CharLength(std::string_view name, std::size_t i) {
+  std::size_t j = i + 1;
+  if (static_cast<unsigned char>(name[i]) >= 0xC0) {
+    while (j < name.size() && (static_cast<unsigned char>(name[j]) & 0xC0) == 0x80) ++j;
+  }
+  return j - i;
+}
+
+}  // namespace
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+Result<File> File::OpenRead(const std::string& path) {
+  if (fault::ShouldFail("open")) return InjectedError();
+  const int fd = OpenRetrying(path, O_RDONLY, 0);
+  if (fd < 0) return LastError();
+  return File(fd);
+}
+
+Result<File> File::CreateTruncate(const std::string& path) {
+  if (fault::ShouldFail("open")) return InjectedError();
+  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return LastError();
+  return File(fd);
+}
+
+Result<File> File::OpenAppend(const std::string& path) {
+  if (fault::ShouldFail("open")) return InjectedError();
+  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_APPEND, 0666);
+  if (fd < 0) return LastError();
+  return File(fd);
+}
+
+Result<File> File::CreateExclusive(const std::string& path) {
+  if (fault::ShouldFail("open")) return InjectedError();
+  // O_EXCL with O_CREAT fails on any existing name, a symbolic link included.
+  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  if (fd < 0) return LastError();
+  return File(fd);
+}
+
+Result<std::size_t> File::Read(void* buffer, std::size_t size) {
+  if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (fault::ShouldFail("read")) return InjectedError();
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return LastError();
+  }
+}
+
+std::error_code File::WriteAll(std::string_view bytes) {
+  if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (fault::ShouldFail("write")) return InjectedError();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return {};
+}
+
+std::error_code File::Flush() {
+  if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (fault::ShouldFail("flush")) return InjectedError();
+  return {};
+}
+
+std::error_code File::Sync() {
+  if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (fault::ShouldFail("sync")) return InjectedError();
+  if (::fsync(fd_) != 0) return LastError();
+  return {};
+}
+
+std::error_code File::Close() {
+  if (fd_ < 0) return {};
+  const int fd = fd_;
+  fd_ = -1;
+  if (fault::ShouldFail("close")) {
+    ::close(fd);
+    return InjectedError();
+  }
+  // The descriptor is gone after close() even when it reports an error, so
+  // it is never retried.
+  if (::close(fd) != 0 && errno != EINTR) return LastError();
+  return {};
+}
+
+std::error_code RenameReplace(const std::string& from, const std::string& to) {
+  if (fault::ShouldFail("rename")) return InjectedError();
+  if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
+  return {};
+}
+
+std::error_code CopyFile(const std::string& from, const std::string& to, CopyMode mode) {
+  if (fault::ShouldFail("copy")) return InjectedError();
+  const int in = OpenRetrying(from, O_RDONLY, 0);
+  if (in < 0) return LastError();
+  struct stat info {};
+  if (::fstat(in, &info) != 0) {
+    const auto error = LastError();
+    ::close(in);
+    return error;
+  }
+  const mode_t bits = info.st_mode & 07777;
+
+  // Replacing goes through a new file beside the destination that is renamed
+  // over it, so that a failure leaves the old destination as it was.
+  std::string target = to;
+  int out;
+  if (mode == CopyMode::kReplace) {
+    std::string pattern = to + ".copy-XXXXXX";
+    out = ::mkostemp(pattern.data(), O_CLOEXEC);
+    target = pattern;
+  } else {
+    out = OpenRetrying(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  }
+  if (out < 0) {
+    const auto error = LastError();
+    ::close(in);
+    return error;
+  }
+  std::error_code error = CopyBytes(in, out);
+  ::close(in);
+  if (!error && ::fchmod(out, bits) != 0) error = LastError();
+  if (::close(out) != 0 && !error) error = LastError();
+  if (!error && mode == CopyMode::kReplace && ::rename(target.c_str(), to.c_str()) != 0) {
+    error = LastError();
+  }
+  if (error) ::unlink(target.c_str());
+  return error;
+}
+
+std::error_code RemoveFile(const std::string& path) {
+  if (fault::ShouldFail("remove")) return InjectedError();
+  if (::unlink(path.c_str()) != 0) return LastError();
+  return {};
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+Result<std::uint64_t> FileSize(const std::string& path) {
+  if (fault::ShouldFail("size")) return InjectedError();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return LastError();
+  if (S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::error_code CreateFolder(const std::string& path) {
+  if (fault::ShouldFail("create folder")) return InjectedError();
+  if (::mkdir(path.c_str(), 0777) != 0) return LastError();
+  return {};
+}
+
+std::error_code CreateFolders(const std::string& path) {
+  if (fault::ShouldFail("create folder")) return InjectedError();
+  if (path.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
+  // Each prefix that ends before a "/" (and the whole path), parents first.
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > 0) {
+      const std::string prefix = path.substr(0, slash);
+      if (::mkdir(prefix.c_str(), 0777) != 0) {
+        const int err = errno;
+        if (err != EEXIST || !FolderExists(prefix)) {
+          return std::error_code(err == EEXIST ? ENOTDIR : err, std::generic_category());
+        }
+      }
+    }
+    pos = slash + 1;
+  }
+  return {};
+}
+
+bool MatchesFilePattern(std::string_view name, std::string_view pattern) {
+  // Greedy matching with one backtrack point for the last "*": linear in
+  // practice and never exponential.
+  std::size_t n = 0;
+  std::size_t p = 0;
+  std::size_t star = std::string_view::npos;
+  std::size_t star_n = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_n = n;
+    } else if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      n += CharLength(name, n);
+    } else if (p < pattern.size() && pattern[p] == name[n]) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      star_n += CharLength(name, star_n);
+      n = star_n;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+Result<std::vector<std::string>> ListFiles(const std::string& folder, std::string_view pattern) {
+  if (fault::ShouldFail("list")) return InjectedError();
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return LastError();
+  std::vector<std::string> names;
+  const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || !MatchesFilePattern(name, pattern)) continue;
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      struct stat info {};
+      regular = ::stat((base + std::string(name)).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    }
+    if (regular) names.emplace_back(name);
+  }
+  const int err = errno;
+  ::closedir(dir);
+  if (err != 0) return std::error_code(err, std::generic_category());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::error_code CopyPermissions(const std::string& from, const std::string& to) {
+  if (fault::ShouldFail("permissions")) return InjectedError();
+  struct stat info {};
+  if (::stat(from.c_str(), &info) != 0) return LastError();
+  if (::chmod(to.c_str(), info.st_mode & 07777) != 0) return LastError();
+  return {};
+}
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+  auto file = File::OpenRead(path);
+  if (!file) return file.error();
+  std::string content;
+  constexpr std::size_t kBlock = 1 << 16;
+  for (;;) {
+    const std::size_t old_size = content.size();
+    content.resize(old_size + kBlock);
+    auto got = file->Read(content.data() + old_size, kBlock);
+    if (!got) return got.error();
+    content.resize(old_size + *got);
+    if (*got == 0) break;
+  }
+  return content;
+}
+
+}  // namespace mimozabs
