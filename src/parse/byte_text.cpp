@@ -1,0 +1,48 @@
+#include "parse/byte_text.h"
+
+#include <cstdint>
+
+namespace mimozabs {
+
+std::string_view TrimBytes(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
+  return text.substr(begin, end - begin);
+}
+
+std::string_view BytesFrom(std::string_view text, std::ptrdiff_t pos, std::ptrdiff_t count) {
+  if (count <= 0) return {};
+  if (pos < 1) {
+    count += pos - 1;
+    pos = 1;
+    if (count <= 0) return {};
+  }
+  const auto start = static_cast<std::size_t>(pos - 1);
+  if (start >= text.size()) return {};
+  return text.substr(start, static_cast<std::size_t>(count));
+}
+
+int ReadNumber(std::string_view text, int fallback) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i == text.size()) return fallback;
+  std::int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return fallback;
+    value = value * 10 + (c - '0');
+    if (value > 2147483648LL) return fallback;
+  }
+  if (negative) value = -value;
+  if (value > 2147483647LL || value < -2147483648LL) return fallback;
+  return static_cast<int>(value);
+}
+
+}  // namespace mimozabs

@@ -1,0 +1,85 @@
+#include "parse/cell_rules.h"
+
+#include <array>
+
+#include "parse/byte_text.h"
+#include "platform/codec.h"
+#include "text/sjis_search.h"
+
+namespace mimozabs {
+
+int GenreCategory(std::string_view classValue) {
+  struct Genre {
+    std::string_view name;
+    int category;
+  };
+  // Tested in this order; the first found gives the category.
+  static constexpr std::array<Genre, 13> kGenres{{
+      {"genre-101000", 4},
+      {"genre-102105", 5},
+      {"genre-102000", 9},
+      {"genre-103000", 1},
+      {"genre-104000", 3},
+      {"genre-105000", 7},
+      {"genre-106000", 2},
+      {"genre-107000", 6},
+      {"genre-108000", 11},
+      {"genre-109000", 12},
+      {"genre-110108", 16},
+      {"genre-110000", 14},
+      {"genre-100000", 10},
+  }};
+  for (const Genre& genre : kGenres) {
+    if (SjisContains(classValue, genre.name)) return genre.category;
+  }
+  return 0;
+}
+
+std::optional<int> DurationFromStyle(std::string_view style) {
+  const std::string lower = LowerAscii(style);
+  static constexpr std::string_view kHeight = "height:";
+  const std::size_t height = SjisFind(lower, kHeight);
+  if (height == kSjisNpos) return std::nullopt;
+  // Up to and including the ":" and the one byte after it.
+  const std::size_t cut = height + kHeight.size() + 1;
+  const std::string_view rest = cut < lower.size() ? std::string_view(lower).substr(cut) : "";
+  // The rest starts where a character may not; it is searched as it stands.
+  const std::size_t px = SjisFind(rest, "px");
+  if (px == kSjisNpos) return std::nullopt;
+  const int pixels = ReadNumber(TrimBytes(rest.substr(0, px)), 0);
+  return static_cast<int>((static_cast<long long>(pixels) + 3) / 3);
+}
+
+std::optional<ChartLink> ReadChartLink(std::string_view href) {
+  ChartLink link;
+  std::size_t idAt = kSjisNpos;
+  if (SjisContains(href, "/m/clipAdding.action?id=")) {
+    const std::size_t at = SjisFind(href, "id=");
+    idAt = at + 3;
+  } else if (const std::size_t at = SjisFind(href, "/schedule/"); at != kSjisNpos) {
+    link.schedule = true;
+    idAt = at + 10;
+  } else {
+    return std::nullopt;
+  }
+  const auto pos = static_cast<std::ptrdiff_t>(idAt) + 1;
+  link.stationId = std::string(BytesFrom(href, pos, 6));
+  link.date = std::string(BytesFrom(href, pos + 6, 8));
+  link.time = std::string(BytesFrom(href, pos + 14, 4));
+  return link;
+}
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(out[i]);
+    if (IsSjisLeadByte(byte) && i + 1 < out.size()) {
+      ++i;
+    } else if (byte >= 'A' && byte <= 'Z') {
+      out[i] = static_cast<char>(byte - 'A' + 'a');
+    }
+  }
+  return out;
+}
+
+}  // namespace mimozabs
