@@ -1,0 +1,12 @@
+# The committed pictures are what the committed generator draws.
+execute_process(COMMAND ${PYTHON} ${SOURCE}/make_pictures.py ${OUT} RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "make_pictures.py failed")
+endif()
+foreach(name progress_folder.bmp mimozabs_icon.png)
+  file(SHA256 ${SOURCE}/${name} committed)
+  file(SHA256 ${OUT}/${name} drawn)
+  if(NOT committed STREQUAL drawn)
+    message(FATAL_ERROR "${name} differs from what make_pictures.py draws")
+  endif()
+endforeach()

@@ -1,0 +1,42 @@
+# Tests of the windows, included from src/ui/CMakeLists.txt.
+set(ui_tests ${PROJECT_SOURCE_DIR}/tests/ui)
+
+# The shape's plain part, with GoogleTest.
+add_executable(test_ui_region ${ui_tests}/region_data_test.cpp)
+target_link_libraries(test_ui_region PRIVATE mimozabs_region GTest::gtest GTest::gtest_main)
+target_include_directories(test_ui_region PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_compile_definitions(test_ui_region PRIVATE MIMOZABS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+gtest_discover_tests(test_ui_region DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ui)
+
+# mimozabs-inspect region on kept pictures.
+set(region_fixtures ${ui_tests}/fixtures)
+foreach(picture IN ITEMS progress_folder holes24)
+  if(picture STREQUAL progress_folder)
+    set(file ${PROJECT_SOURCE_DIR}/src/ui/resources/progress_folder.bmp)
+  else()
+    set(file ${region_fixtures}/${picture}.bmp)
+  endif()
+  add_test(NAME inspect_region_${picture}
+           COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:mimozabs-inspect> -DPICTURE=${file}
+                   -DEXPECTED=${region_fixtures}/${picture}.region -P ${ui_tests}/inspect_region.cmake)
+endforeach()
+add_test(NAME inspect_region_refused
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:mimozabs-inspect>
+                 -DPICTURE=${region_fixtures}/too_many_runs.bmp
+                 "-DREFUSAL=ﾋﾞｯﾄﾏｯﾌﾟの形状が不適です" -P ${ui_tests}/inspect_region.cmake)
+add_test(NAME inspect_region_unreadable
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:mimozabs-inspect>
+                 -DPICTURE=${region_fixtures}/no_such_picture.bmp
+                 "-DREFUSAL=mimozabs-inspect: cannot read '${region_fixtures}/no_such_picture.bmp': No such file or directory"
+                 -P ${ui_tests}/inspect_region.cmake)
+set_tests_properties(inspect_region_progress_folder inspect_region_holes24 inspect_region_refused
+                     inspect_region_unreadable PROPERTIES LABELS ui)
+
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME ui_pictures_match_generator
+           COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE}
+                   -DSOURCE=${PROJECT_SOURCE_DIR}/src/ui/resources
+                   -DOUT=${CMAKE_CURRENT_BINARY_DIR}/drawn_pictures -P ${ui_tests}/pictures_match.cmake)
+  set_tests_properties(ui_pictures_match_generator PROPERTIES LABELS ui)
+endif()
