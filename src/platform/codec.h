@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,12 @@ std::string SjisToUtf8(std::string_view sjis);
 // Appends the code page 932 form of one code point to `out`, "?" when it has
 // none (also for a code point above U+FFFF).
 void AppendSjisOf(char32_t code_point, std::string& out);
+
+// The code page 932 form of every code point of the BMP, for converters that
+// work per character: a byte value (below 0x100), lead << 8 | trail, or
+// kNoSjisForm. Filled once; valid for the life of the program.
+inline constexpr std::uint16_t kNoSjisForm = 0xFFFF;
+const std::uint16_t* BmpToSjisTable();
 
 // Decodes the character that starts at text[pos] (pos < text.size()) as
 // RFC 3629 defines UTF-8. Returns its length in bytes and sets `code_point`,

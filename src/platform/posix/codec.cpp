@@ -26,7 +26,7 @@
 namespace mimozabs {
 namespace {
 
-constexpr std::uint16_t kNoForm = 0xFFFF;
+constexpr std::uint16_t kNoForm = kNoSjisForm;
 
 struct Utf8Char {
   std::uint8_t size = 0;  // 0: no mapping
@@ -154,6 +154,8 @@ const Tables& GetTables() {
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 }  // namespace
+
+const std::uint16_t* BmpToSjisTable() { return GetTables().to_sjis.data(); }
 
 void AppendSjisOf(char32_t code_point, std::string& out) {
   if (code_point >= 0x10000) {

@@ -1,0 +1,232 @@
+#include "text/page_convert.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/codec.h"
+#include "platform/text_file.h"
+
+namespace mimozabs {
+namespace {
+
+// The substitutions as UTF-8 source text: every pattern is one character.
+constexpr std::array<PageSubstitution, kPageSubstitutionCount> kSubstitutions = {{
+    {"\u2212", "―"},         // minus sign -> horizontal bar (81 5C)
+    {"\u301C", "～"},        // wave dash -> full-width tilde (81 60)
+    {"\U0001F211", "【文字】"},
+    {"\U0001F212", ""},
+    {"\U0001F213", ""},
+    {"\U0001F214", "【二】"},
+    {"\U0001F215", "【多】"},
+    {"\U0001F216", ""},
+    {"\U0001F217", ""},
+    {"\U0001F218", ""},
+    {"\U0001F219", ""},
+    {"\U0001F21A", "【無料】"},
+    {"\U0001F21B", ""},
+    {"\U0001F21C", ""},
+    {"\U0001F21D", ""},
+    {"\U0001F21E", "【再】"},
+    {"\U0001F21F", "【新】"},
+    {"\U0001F220", "【初】"},
+    {"\U0001F221", ""},
+    {"\U0001F222", ""},
+    {"\U0001F223", ""},
+    {"\U0001F224", ""},
+    {"\U0001F225", ""},
+    {"\U0001F226", ""},
+    {"\U0001F227", ""},
+    {"\U0001F228", ""},
+    {"\U0001F229", ""},
+    {"\U0001F22A", ""},
+    {"\U0001F22B", ""},
+    {"\U0001F22C", ""},
+    {"\U0001F22D", ""},
+    {"\U0001F22E", ""},
+    {"\U0001F22F", ""},
+    {"\u3299", ""},          // circled ideograph secret
+    {"\U0001F14D", ""},      // squared SS
+}};
+
+// The substitutions by code point, their replacements already in Shift-JIS.
+struct SubstitutionMap {
+  static constexpr char32_t kSquaredFirst = 0x1F211;
+  static constexpr char32_t kSquaredLast = 0x1F22F;
+  std::string minus, wave_dash, secret, squared_ss;
+  std::array<std::string, kSquaredLast - kSquaredFirst + 1> squared;
+};
+
+char32_t CodePointOf(std::string_view utf8) {
+  char32_t cp = 0;
+  DecodeUtf8(utf8, 0, cp);
+  return cp;
+}
+
+const SubstitutionMap& Substitutions() {
+  static const SubstitutionMap map = [] {
+    SubstitutionMap m;
+    for (const auto& s : kSubstitutions) {
+      const char32_t cp = CodePointOf(s.pattern);
+      const std::string sjis = Utf8ToSjis(s.replacement);
+      if (cp == 0x2212) {
+        m.minus = sjis;
+      } else if (cp == 0x301C) {
+        m.wave_dash = sjis;
+      } else if (cp == 0x3299) {
+        m.secret = sjis;
+      } else if (cp == 0x1F14D) {
+        m.squared_ss = sjis;
+      } else {
+        m.squared[cp - SubstitutionMap::kSquaredFirst] = sjis;
+      }
+    }
+    return m;
+  }();
+  return map;
+}
+
+// A byte that can never start a UTF-8 character.
+bool NeverStarts(unsigned char b) { return (b >= 0x80 && b <= 0xC1) || b >= 0xF5; }
+
+// Converts a line that has no broken sequence after the substitutions or
+// gives false for a line that has one; `out` then holds garbage past `base`.
+// With `substitute` the substitutions are applied by code point on the way
+// (equal to the byte-wise replacements when no lead byte is broken: every
+// pattern is one whole character, so a match is always one decoded
+// character, and removing or replacing whole characters never makes a new
+// match).
+bool ConvertLine(std::string_view line, bool substitute, std::string& out) {
+  const std::uint16_t* table = BmpToSjisTable();
+  const SubstitutionMap& map = Substitutions();
+  const std::size_t base = out.size();
+  // No character grows beyond twice its UTF-8 bytes ("【文字】" for 4 bytes).
+  out.resize(base + 2 * line.size());
+  char* dst = out.data() + base;
+  const auto* src = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  auto put = [&dst](const std::string& text) {
+    std::memcpy(dst, text.data(), text.size());
+    dst += text.size();
+  };
+  while (i < n) {
+    const unsigned char b = src[i];
+    if (b < 0x80) {
+      *dst++ = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    char32_t cp;
+    const std::size_t size = DecodeUtf8(line, i, cp);
+    if (size == 0) {
+      if (!NeverStarts(b)) return false;
+      *dst++ = '?';
+      ++i;
+      continue;
+    }
+    i += size;
+    if (cp < 0x10000) {
+      if (substitute) {
+        if (cp == 0x2212) {
+          put(map.minus);
+          continue;
+        }
+        if (cp == 0x301C) {
+          put(map.wave_dash);
+          continue;
+        }
+        if (cp == 0x3299) {
+          put(map.secret);
+          continue;
+        }
+      }
+      const std::uint16_t value = table[cp];
+      if (value == kNoSjisForm) {
+        *dst++ = '?';
+      } else if (value < 0x100) {
+        *dst++ = static_cast<char>(value);
+      } else {
+        *dst++ = static_cast<char>(value >> 8);
+        *dst++ = static_cast<char>(value & 0xFF);
+      }
+      continue;
+    }
+    if (substitute) {
+      if (cp >= SubstitutionMap::kSquaredFirst && cp <= SubstitutionMap::kSquaredLast) {
+        put(map.squared[cp - SubstitutionMap::kSquaredFirst]);
+        continue;
+      }
+      if (cp == 0x1F14D) {
+        put(map.squared_ss);
+        continue;
+      }
+    }
+    *dst++ = '?';  // above U+FFFF: no Shift-JIS form
+  }
+  out.resize(static_cast<std::size_t>(dst - out.data()));
+  return true;
+}
+
+}  // namespace
+
+std::string ReplaceAll(std::string_view text, std::string_view pattern,
+                       std::string_view replacement) {
+  if (pattern.empty()) return std::string(text);
+  std::string result;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t at = text.find(pattern, from);
+    if (at == std::string_view::npos) break;
+    if (result.empty()) result.reserve(text.size());
+    result.append(text, from, at - from);
+    result.append(replacement);
+    from = at + pattern.size();
+  }
+  if (from == 0) return std::string(text);
+  result.append(text, from);
+  return result;
+}
+
+const PageSubstitution* PageSubstitutions() { return kSubstitutions.data(); }
+
+void ConvertPageLine(std::string_view utf8_line, std::string& out) {
+  const std::size_t base = out.size();
+  if (ConvertLine(utf8_line, true, out)) return;
+  // A broken lead byte: apply the substitutions one after the other on the
+  // bytes, exactly in table order (a removal may join the parts of a broken
+  // sequence into a character that a later pattern matches), then convert.
+  std::string text(utf8_line);
+  for (const auto& s : kSubstitutions) text = ReplaceAll(text, s.pattern, s.replacement);
+  out.resize(base);
+  if (!ConvertLine(text, false, out)) out.resize(base);  // still broken: an empty line
+}
+
+PageConversion ConvertPageFile(const std::string& source, const std::string& destination) {
+  using Status = PageConversion::Status;
+  TextReader in;
+  if (!OpenTextForRead(in, source, LineEnds::kLfDropLoneCr)) {
+    return {Status::kNoSource, in.error()};
+  }
+  TextWriter out;
+  if (!OpenTextForWrite(out, destination)) {
+    const std::error_code error = out.error();
+    in.Close();
+    return {Status::kNoDestination, error};
+  }
+  std::string line;
+  std::string converted;
+  while (in.ReadLine(line)) {
+    converted.clear();
+    ConvertPageLine(line, converted);
+    if (!out.WriteLine(converted, "\r\n")) break;
+  }
+  std::error_code error = in.error();
+  in.Close();
+  const std::error_code write_error = out.Close();
+  if (!error) error = write_error;
+  if (error) return {Status::kReadWriteError, error};
+  return {};
+}
+
+}  // namespace mimozabs

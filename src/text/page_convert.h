@@ -1,0 +1,62 @@
+// Page conversion: a cached chart page (UTF-8) rewritten line by line as a
+// Shift-JIS text file, with the broadcast symbols that the site writes as
+// special characters turned into bracketed words or removed.
+//
+// Bytes that never start a UTF-8 character (a stray continuation byte
+// 0x80-0xBF, and 0xC0, 0xC1, 0xF5-0xFF) become one "?" each, and the rest
+// of the line converts as usual. A lead byte that is not followed by the
+// continuation bytes it needs (as RFC 3629 defines them, so an overlong form,
+// a surrogate or a value above U+10FFFF counts too), or a sequence cut short
+// by the end of the line, makes the whole line an empty line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace mimozabs {
+
+// `text` with every occurrence of `pattern` replaced by `replacement`: a plain
+// byte search from the left, occurrences do not overlap, the replacement is
+// never searched again, and an empty pattern changes nothing.
+std::string ReplaceAll(std::string_view text, std::string_view pattern,
+                       std::string_view replacement);
+
+// One substitution of the page conversion: the UTF-8 form of one character
+// and the UTF-8 text that replaces it (empty: removed).
+struct PageSubstitution {
+  std::string_view pattern;
+  std::string_view replacement;
+};
+inline constexpr std::size_t kPageSubstitutionCount = 35;
+// The substitutions, in the order they are applied.
+const PageSubstitution* PageSubstitutions();
+
+// Appends the Shift-JIS form of one UTF-8 line (without its line end) to
+// `out`: the substitutions, then the conversion; nothing for a broken line.
+void ConvertPageLine(std::string_view utf8_line, std::string& out);
+
+// How a page conversion ended.
+struct PageConversion {
+  enum class Status {
+    kConverted,         // the destination holds the whole page
+    kNoSource,          // the source could not be opened; nothing was written
+    kNoDestination,     // the destination could not be created; nothing was written
+    kReadWriteError,    // reading or writing failed part-way; both files are closed
+  };
+  Status status = Status::kConverted;
+  std::error_code error;  // why, for every status but kConverted
+
+  // True for the failure the caller must pass on (an I/O error part-way); the
+  // other two are expected and silent, the missing destination tells.
+  bool MustPassOn() const { return status == Status::kReadWriteError; }
+};
+
+// Rewrites the UTF-8 page `source` into the Shift-JIS text file `destination`
+// (created, or emptied when it exists), every line ending in CR LF. Lines end
+// at LF (a CR before it belongs to the line end, any other CR is dropped) and
+// a byte 0x1A ends the input. Each path is opened in one attempt.
+PageConversion ConvertPageFile(const std::string& source, const std::string& destination);
+
+}  // namespace mimozabs
