@@ -11,15 +11,11 @@
 namespace mimozabs {
 namespace {
 
-std::string S(std::u8string_view utf8) {
-  return Sj(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
-}
-
 // The characters below end in the bytes of "[", "\" and "]"; a byte-wise
 // search would find those inside them.
 TEST(SjisSearchTest, FixtureCharactersEndInBracketAndBackslashBytes) {
   for (const auto* text : {u8"ー", u8"ゼ", u8"表", u8"十", u8"ソ", u8"能", u8"ゾ", u8"転"}) {
-    const std::string sj = S(text);
+    const std::string sj = Sj(text);
     ASSERT_EQ(sj.size(), 2u);
     const auto second = static_cast<unsigned char>(sj[1]);
     EXPECT_TRUE(second >= 0x5B && second <= 0x5D) << sj;
@@ -50,13 +46,13 @@ TEST(SjisSearchTest, ReplaceAllTouchesWholeCharactersOnly) {
       {u8"【新】番組【新】", u8"【新】", u8"", u8"番組"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SjisReplaceAll(S(c.text), S(c.from), S(c.to)), S(c.expected))
-        << SjisToUtf8(S(c.text));
+    EXPECT_EQ(SjisReplaceAll(Sj(c.text), Sj(c.from), Sj(c.to)), Sj(c.expected))
+        << SjisToUtf8(Sj(c.text));
   }
 }
 
 TEST(SjisSearchTest, FindSkipsMatchesThatStartOnASecondByte) {
-  const std::string text = S(u8"ー[ソ\\");  // 81 5B 5B 83 5C 5C
+  const std::string text = Sj(u8"ー[ソ\\");  // 81 5B 5B 83 5C 5C
   EXPECT_EQ(SjisFind(text, "["), 2u);
   EXPECT_EQ(SjisFind(text, "\\"), 5u);
   EXPECT_EQ(SjisFind(text, "[", 3), kSjisNpos);
@@ -64,14 +60,14 @@ TEST(SjisSearchTest, FindSkipsMatchesThatStartOnASecondByte) {
   EXPECT_EQ(SjisPos(text, "["), 3u);
   EXPECT_EQ(SjisPos(text, "]"), 0u);
   // ア ア is 83 41 83 41: the bytes 41 83 occur, but from a second byte.
-  EXPECT_EQ(SjisFind(S(u8"アア"), "\x41\x83"), kSjisNpos);
-  EXPECT_FALSE(SjisContains(S(u8"アア"), "A"));
-  EXPECT_TRUE(SjisContains(S(u8"アAア"), "A"));
+  EXPECT_EQ(SjisFind(Sj(u8"アア"), "\x41\x83"), kSjisNpos);
+  EXPECT_FALSE(SjisContains(Sj(u8"アア"), "A"));
+  EXPECT_TRUE(SjisContains(Sj(u8"アAア"), "A"));
 }
 
 TEST(SjisSearchTest, RunsOfLeadBytesPairFromTheLeft) {
   // ＝ ＝ is 81 81 81 81: characters start at 0 and 2 only.
-  const std::string equals = S(u8"＝＝");
+  const std::string equals = Sj(u8"＝＝");
   EXPECT_EQ(SjisFind(equals, "\x81\x81"), 0u);
   EXPECT_EQ(SjisFind(equals, "\x81\x81", 2), 2u);
   EXPECT_EQ(SjisReplaceAll(equals + "\x81", "\x81", "x"), "x\x81x\x81x");

@@ -6,13 +6,12 @@
 #include <stdexcept>
 
 #include "platform/codec.h"
-#include "text/sj_literal.h"
+#include "text/byte_literal.h"
 
 namespace mimozabs {
 namespace {
 
 using testing::Bytes;
-using testing::S;
 
 struct FoldRow {
   unsigned char lead, second;
@@ -41,7 +40,7 @@ const FoldRow kFoldRows[] = {
 TEST(NormalizeWidthTest, FoldsEveryTableEntryToItsAsciiByte) {
   for (const auto& row : kFoldRows) {
     const std::string code = Bytes({row.lead, row.second});
-    ASSERT_EQ(S(row.character), code) << "fixture character " << row.ascii;
+    ASSERT_EQ(Sj(row.character), code) << "fixture character " << row.ascii;
     EXPECT_EQ(NormalizeWidth(code), std::string(1, row.ascii)) << SjisToUtf8(code);
   }
 }
@@ -74,18 +73,18 @@ struct WidthCase {
 
 TEST(NormalizeWidthTest, WidensHalfWidthKatakanaAndJoinsSoundMarks) {
   const WidthCase cases[] = {
-      {S(u8"ＡＢ１２"), "AB12"},
-      {Bytes({0xB6, 0xDE, 0xB2, 0xC4, 0xDE}), S(u8"ガイド")},  // ｶﾞｲﾄﾞ
-      {Bytes({0xCA, 0xDF, 0xDD}), S(u8"パン")},               // ﾊﾟﾝ
-      {Bytes({0xB1, 0xDE}), S(u8"ア")},                       // ｱﾞ: the mark is swallowed
-      {Bytes({0xB3, 0xDE}), S(u8"ヴ")},
+      {Sj(u8"ＡＢ１２"), "AB12"},
+      {Bytes({0xB6, 0xDE, 0xB2, 0xC4, 0xDE}), Sj(u8"ガイド")},  // ｶﾞｲﾄﾞ
+      {Bytes({0xCA, 0xDF, 0xDD}), Sj(u8"パン")},               // ﾊﾟﾝ
+      {Bytes({0xB1, 0xDE}), Sj(u8"ア")},                       // ｱﾞ: the mark is swallowed
+      {Bytes({0xB3, 0xDE}), Sj(u8"ヴ")},
       {Bytes({0xDE}), Bytes({0xDE})},                          // a lone mark stays
       {Bytes({0x41, 0xDF, 0xDE}), Bytes({0x41, 0xDF, 0xDE})},
-      {Bytes({0xA1, 0xA2, 0xA5, 0xB0, 0xB1, 0xDD}), S(u8"。「・ーアン")},
-      {S(u8"ﾆｭｰｽ７"), S(u8"ニュース7")},
-      {S(u8"＜ＢＳ＞〓￥～"), S(u8"<BS>=\\～")},
-      {S(u8"｀＿＼～"), S(u8"｀＿＼～")},  // grave, low line, reverse solidus, tilde stay
-      {S(u8"ＢＳ日テレ　ﾆｭｰｽ"), S(u8"BS日テレ ニュース")},
+      {Bytes({0xA1, 0xA2, 0xA5, 0xB0, 0xB1, 0xDD}), Sj(u8"。「・ーアン")},
+      {Sj(u8"ﾆｭｰｽ７"), Sj(u8"ニュース7")},
+      {Sj(u8"＜ＢＳ＞〓￥～"), Sj(u8"<BS>=\\～")},
+      {Sj(u8"｀＿＼～"), Sj(u8"｀＿＼～")},  // grave, low line, reverse solidus, tilde stay
+      {Sj(u8"ＢＳ日テレ　ﾆｭｰｽ"), Sj(u8"BS日テレ ニュース")},
       {Bytes({0x41, 0x80, 0xA0, 0xFD, 0xFE, 0xFF}), Bytes({0x41, 0x80, 0xA0, 0xFD, 0xFE, 0xFF})},
       {Bytes({0x41, 0x82}), Bytes({0x41, 0x82})},  // a lead byte that ends the text
       {Bytes({0x82, 0xCA, 0xDF}), Bytes({0x82, 0xCA, 0xDF})},  // ﾊ here is a second byte
@@ -98,12 +97,12 @@ TEST(NormalizeWidthTest, WidensHalfWidthKatakanaAndJoinsSoundMarks) {
 
 TEST(NormalizeWidthTest, SoundMarksJoinOnlyTheKanaThatHaveAVoicedForm) {
   const std::u8string_view half = u8"｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝ";
-  const std::string bytes = S(half);
+  const std::string bytes = Sj(half);
   ASSERT_EQ(bytes.size(), 61u);
-  const std::string voiced_from = S(u8"ｳｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾊﾋﾌﾍﾎ");
-  const std::string voiced_to = S(u8"ヴガギグゲゴザジズゼゾダヂヅデドバビブベボ");
-  const std::string semi_from = S(u8"ﾊﾋﾌﾍﾎ");
-  const std::string semi_to = S(u8"パピプペポ");
+  const std::string voiced_from = Sj(u8"ｳｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾊﾋﾌﾍﾎ");
+  const std::string voiced_to = Sj(u8"ヴガギグゲゴザジズゼゾダヂヅデドバビブベボ");
+  const std::string semi_from = Sj(u8"ﾊﾋﾌﾍﾎ");
+  const std::string semi_to = Sj(u8"パピプペポ");
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const unsigned char b = static_cast<unsigned char>(bytes[i]);
     ASSERT_EQ(b, 0xA1 + i);
@@ -123,21 +122,21 @@ TEST(NormalizeWidthTest, SoundMarksJoinOnlyTheKanaThatHaveAVoicedForm) {
               s == std::string::npos ? plain : semi_to.substr(2 * s, 2)) << int(b);
   }
   // Full-width katakana follow the half-width ones in their Unicode order.
-  EXPECT_EQ(NormalizeWidth(S(u8"ｱｲｳｴｵﾜｦﾝ")), S(u8"アイウエオワヲン"));
-  EXPECT_EQ(NormalizeWidth(S(u8"ｧｨｩｪｫｬｭｮｯ")), S(u8"ァィゥェォャュョッ"));
+  EXPECT_EQ(NormalizeWidth(Sj(u8"ｱｲｳｴｵﾜｦﾝ")), Sj(u8"アイウエオワヲン"));
+  EXPECT_EQ(NormalizeWidth(Sj(u8"ｧｨｩｪｫｬｭｮｯ")), Sj(u8"ァィゥェォャュョッ"));
 }
 
 TEST(IsTrailByteTest, CountsLeadBytesBeforeThePosition) {
-  const std::string a_then_b = S(u8"ＡB");  // 82 60 42
+  const std::string a_then_b = Sj(u8"ＡB");  // 82 60 42
   EXPECT_FALSE(IsTrailByte(a_then_b, 1));
   EXPECT_TRUE(IsTrailByte(a_then_b, 2));
   EXPECT_FALSE(IsTrailByte(a_then_b, 3));
-  const std::string equals = S(u8"＝＝");  // 81 81 81 81
+  const std::string equals = Sj(u8"＝＝");  // 81 81 81 81
   EXPECT_FALSE(IsTrailByte(equals, 3));
   EXPECT_TRUE(IsTrailByte(equals, 4));
   // ソ is 83 5C: its "\" byte is a second byte.
-  EXPECT_TRUE(IsTrailByte(S(u8"ソ"), 2));
-  EXPECT_FALSE(IsTrailByte(S(u8"ソ\\"), 3));
+  EXPECT_TRUE(IsTrailByte(Sj(u8"ソ"), 2));
+  EXPECT_FALSE(IsTrailByte(Sj(u8"ソ\\"), 3));
 }
 
 TEST(IsTrailByteTest, RejectsAnIndexOutsideTheText) {
@@ -155,17 +154,17 @@ TEST(IsTrailByteTest, RejectsAnIndexOutsideTheText) {
 TEST(TrimSpacesTest, RemovesBlanksControlsAndFullWidthSpacesAtBothEnds) {
   const WidthCase cases[] = {
       {"", ""},
-      {S(u8" 　  　　 "), ""},
-      {S(u8"　ア　"), S(u8"ア")},
-      {S(u8"ァ"), S(u8"ァ")},             // 83 40 ends in 40 but is no space
-      {S(u8" ァ　"), S(u8"ァ")},
-      {S(u8"　\t　A"), S(u8"　A")},       // the leading pass stops at the tab
-      {S(u8"A　\t　"), S(u8"A　")},
-      {S(u8"\r\n 7月13日(月)　\r\n"), S(u8"7月13日(月)")},
-      {S(u8"番組　表"), S(u8"番組　表")},  // inner spaces stay
-      {S(u8"＝") + "\x81", S(u8"＝") + "\x81"},
+      {Sj(u8" 　  　　 "), ""},
+      {Sj(u8"　ア　"), Sj(u8"ア")},
+      {Sj(u8"ァ"), Sj(u8"ァ")},             // 83 40 ends in 40 but is no space
+      {Sj(u8" ァ　"), Sj(u8"ァ")},
+      {Sj(u8"　\t　A"), Sj(u8"　A")},       // the leading pass stops at the tab
+      {Sj(u8"A　\t　"), Sj(u8"A　")},
+      {Sj(u8"\r\n 7月13日(月)　\r\n"), Sj(u8"7月13日(月)")},
+      {Sj(u8"番組　表"), Sj(u8"番組　表")},  // inner spaces stay
+      {Sj(u8"＝") + "\x81", Sj(u8"＝") + "\x81"},
       // 81 81 81 40: ＝ then 　, and 81 40 here is a whole space.
-      {S(u8"＝　"), S(u8"＝")},
+      {Sj(u8"＝　"), Sj(u8"＝")},
       // 81 81 40: 81 81 is ＝ and 40 is "@", not a space.
       {Bytes({0x81, 0x81, 0x40}), Bytes({0x81, 0x81, 0x40})},
       // 82 81 40 20: ａ then "@" and a blank.
