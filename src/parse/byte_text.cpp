@@ -1,7 +1,5 @@
 #include "parse/byte_text.h"
 
-#include <cstdint>
-
 namespace mimozabs {
 
 std::string_view TrimBytes(std::string_view text) {
@@ -22,27 +20,6 @@ std::string_view BytesFrom(std::string_view text, std::ptrdiff_t pos, std::ptrdi
   const auto start = static_cast<std::size_t>(pos - 1);
   if (start >= text.size()) return {};
   return text.substr(start, static_cast<std::size_t>(count));
-}
-
-int ReadNumber(std::string_view text, int fallback) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  if (i == text.size()) return fallback;
-  std::int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return fallback;
-    value = value * 10 + (c - '0');
-    if (value > 2147483648LL) return fallback;
-  }
-  if (negative) value = -value;
-  if (value > 2147483647LL || value < -2147483648LL) return fallback;
-  return static_cast<int>(value);
 }
 
 }  // namespace mimozabs

@@ -15,9 +15,4 @@ std::string_view TrimBytes(std::string_view text);
 // count is 0 or less or pos lies behind the text, cut short at its end.
 std::string_view BytesFrom(std::string_view text, std::ptrdiff_t pos, std::ptrdiff_t count);
 
-// `text` read as a decimal integer: leading ASCII blanks skipped, an optional
-// sign, then digits to the end; anything else, an empty text or a value
-// outside 32 bits gives `fallback`.
-int ReadNumber(std::string_view text, int fallback);
-
 }  // namespace mimozabs

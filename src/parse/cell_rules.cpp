@@ -4,6 +4,7 @@
 
 #include "parse/byte_text.h"
 #include "platform/codec.h"
+#include "text/int_text.h"
 #include "text/sjis_search.h"
 
 namespace mimozabs {
@@ -46,7 +47,7 @@ std::optional<int> DurationFromStyle(std::string_view style) {
   // The rest starts where a character may not; it is searched as it stands.
   const std::size_t px = SjisFind(rest, "px");
   if (px == kSjisNpos) return std::nullopt;
-  const int pixels = ReadNumber(TrimBytes(rest.substr(0, px)), 0);
+  const int pixels = TextToIntDef(TrimBytes(rest.substr(0, px)), 0);
   return static_cast<int>((static_cast<long long>(pixels) + 3) / 3);
 }
 

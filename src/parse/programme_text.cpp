@@ -5,6 +5,7 @@
 
 #include "parse/byte_text.h"
 #include "platform/codec.h"
+#include "text/int_text.h"
 #include "text/sjis_search.h"
 
 namespace mimozabs {
@@ -32,7 +33,7 @@ const Literals& L() {
   return literals;
 }
 
-bool IsNumber(std::string_view bytes) { return ReadNumber(bytes, -1) != -1; }
+bool IsNumber(std::string_view bytes) { return TextToIntDef(bytes, -1) != -1; }
 
 // Removes every "mark" from the memo; when there was one and the title lacks
 // it, `place` puts it into the title.

@@ -1,0 +1,371 @@
+#include "parse/chart_page.h"
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <string_view>
+
+#include "parse/byte_text.h"
+#include "parse/cell_rules.h"
+#include "parse/dash_rules.h"
+#include "parse/hex_references.h"
+#include "parse/html_parser.h"
+#include "parse/programme_text.h"
+#include "platform/codec.h"
+#include "platform/files.h"
+#include "platform/temp_files.h"
+#include "platform/text_file.h"
+#include "store/station_tables.h"
+#include "text/date_text.h"
+#include "text/extension_notice.h"
+#include "text/int_text.h"
+#include "text/page_convert.h"
+#include "text/sjis_search.h"
+#include "text/width_fold.h"
+
+namespace mimozabs {
+namespace {
+
+using std::chrono::days;
+using std::chrono::hours;
+using std::chrono::minutes;
+
+// "No start": the zero of the system's date-time values, 1899-12-30. Every
+// start read from a link lies after it, however odd its digits.
+constexpr DateTime kNoStart{Date{std::chrono::year{1899} / 12 / 30}};
+
+constexpr std::int32_t kFlagSoon = 536870913;  // bits 29 and 0
+constexpr std::int32_t kFlagLater = 536870912;  // bit 29
+
+struct Literals {
+  std::string month = Sj(u8"月");
+  std::string day = Sj(u8"日");
+};
+
+const Literals& L() {
+  static const Literals literals;
+  return literals;
+}
+
+std::string FileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A date from numbers that may be out of range; nothing when they form no
+// valid date.
+std::optional<Date> MakeDate(int year, int month, int day) {
+  if (month < 1 || month > 12 || day < 1 || day > 31 || year < -32767 || year > 32767) {
+    return std::nullopt;
+  }
+  const std::chrono::year_month_day ymd{std::chrono::year{year},
+                                        std::chrono::month{static_cast<unsigned>(month)},
+                                        std::chrono::day{static_cast<unsigned>(day)}};
+  if (!ymd.ok()) return std::nullopt;
+  return Date{ymd};
+}
+
+// The first "." at byte 1, 2 or 3 and everything before it go (a channel
+// number in front of a station name).
+void DropChannelNumber(std::string& text) {
+  const std::size_t dot = SjisPos(text, ".");
+  if (dot >= 1 && dot <= 3) text.erase(0, dot);
+}
+
+// Removes the temporary file however the reader ends.
+class TempFileGuard {
+ public:
+  explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
+  ~TempFileGuard() { (void)RemoveFile(path_); }
+  TempFileGuard(const TempFileGuard&) = delete;
+  TempFileGuard& operator=(const TempFileGuard&) = delete;
+
+ private:
+  std::string path_;
+};
+
+[[noreturn]] void Fail(const std::string& path, const std::string& what, std::error_code error) {
+  std::string message = Utf8ToSjis(path + ": " + what);
+  if (error) message += Utf8ToSjis(" (" + error.message() + ")");
+  throw std::runtime_error(message);
+}
+
+class ChartPageReader {
+ public:
+  ChartPageReader(const std::string& path, ChartPageContext& context)
+      : path_(path), c_(context), now_(context.clock.NowSeconds()) {}
+
+  int Run() {
+    SetPageBaseFromFileName();
+    THTMLParser parser;
+    LoadPage(parser);
+    const auto& nodes = parser.Nodes;
+    if (!c_.fastMode) {
+      c_.view.SetProgressRange(0, static_cast<int>(nodes.size()));
+      c_.view.SetProgressPosition(0);
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (Cancelled()) break;
+      if (const THTMLTag* tag = AsTag(nodes[i])) {
+        HandleTag(*tag);
+      } else if (const THTMLText* text = AsText(nodes[i])) {
+        HandleText(*text);
+      }
+      CheckProgramme();
+      c_.view.SetProgressPosition(static_cast<int>(i + 1));
+      c_.view.ProcessPendingMessages();
+    }
+    if (rows_ < 3 * static_cast<long long>(c_.stationNames.size())) return 0;
+    return rows_;
+  }
+
+ private:
+  bool Cancelled() const { return c_.flags.StopRequested || c_.flags.SkipRequested; }
+
+  void SetPageBaseFromFileName() {
+    CachePageMonthDay(path_, file_month_, file_day_);
+    const std::string name = FileName(path_);
+    if (name.size() >= 13) file_digits_ = name.substr(9, 4);
+    int year = ExtractYear(now_);
+    if (file_month_ < ExtractMonth(now_)) ++year;
+    pageBase_ = DateOrFallback(MakeDate(year, file_month_, file_day_), year);
+  }
+
+  // The date at 05:00, or (when there is none) the date that the year and
+  // the file name's digits read as, at 05:00.
+  DateTime DateOrFallback(std::optional<Date> date, int year) const {
+    if (date) return DateTime{*date} + hours{5};
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%04d", year);
+    const std::string text = digits + file_digits_;
+    return DateTime{ParseDateText(text, c_.clock)} + hours{5};
+  }
+
+  void LoadPage(THTMLParser& parser) {
+    Result<std::string> temp = c_.tempFolder.empty()
+                                   ? MakeTempFileName(c_.clock)
+                                   : MakeTempFileNameIn(c_.tempFolder, c_.clock);
+    if (!temp) Fail(path_, "cannot make a temporary file", temp.error());
+    TempFileGuard guard(*temp);
+    // A page that could not be opened, or a destination that could not be
+    // written, leaves nothing to load: as a failed load, it ends the call.
+    const PageConversion conversion = ConvertPageFile(path_, *temp);
+    if (conversion.status != PageConversion::Status::kConverted) {
+      Fail(path_, "cannot convert the page", conversion.error);
+    }
+    TextReader reader;
+    if (!reader.Open(*temp, LineEnds::kCrLfOrCrOrLf)) {
+      Fail(path_, "cannot read the converted page", reader.error());
+    }
+    std::string line;
+    while (reader.ReadLine(line)) parser.Lines.push_back(line);
+    if (reader.error()) Fail(path_, "cannot read the converted page", reader.error());
+    reader.Close();
+    parser.Pump = [this] { c_.view.ProcessPendingMessages(); };
+    parser.Parse();
+    parser.Lines.clear();
+  }
+
+  // --- Tags ----------------------------------------------------------------
+
+  void HandleTag(const THTMLTag& tag) {
+    const std::string_view name = tag.Name;
+    if (name == "!--") return;
+    if (name == "TITLE") {
+      in_title_ = true;
+    } else if (name == "/TITLE") {
+      in_title_ = false;
+    } else if (name == "DIV") {
+      OpenDiv(tag);
+    } else if (name == "SPAN" && in_chart_) {
+      cell_closed_ = false;
+      span_class_.clear();
+      for (const THTMLParam& param : tag.Params) {
+        if (param.Name == "CLASS") span_class_ = LowerAscii(param.Value);
+      }
+    } else if (name == "/DIV" && in_chart_) {
+      cell_closed_ = true;
+      if (div_class_ == "cell-station cell-top" && !station_text_.empty()) CompleteStation();
+      div_class_.clear();
+      div_id_.clear();
+    } else if (name == "A") {
+      for (const THTMLParam& param : tag.Params) {
+        if (param.Name == "HREF" && in_chart_) ReadLink(param.Value);
+      }
+    }
+  }
+
+  void OpenDiv(const THTMLTag& tag) {
+    cell_closed_ = false;
+    div_class_.clear();
+    div_id_.clear();
+    for (const THTMLParam& param : tag.Params) {
+      if (param.Name == "CLASS") {
+        div_class_ = LowerAscii(param.Value);
+        if (div_class_ == "topcolumn") in_chart_ = true;
+        if (SjisContains(param.Value, "genre")) category_ = GenreCategory(param.Value);
+      } else if (param.Name == "ID") {
+        div_id_ = LowerAscii(param.Value);
+      } else if (param.Name == "STYLE") {
+        if (const std::optional<int> duration = DurationFromStyle(param.Value)) {
+          duration_ = *duration;
+        }
+      }
+    }
+  }
+
+  void CompleteStation() {
+    station_ = NormalizeWidth(station_text_);
+    station_text_.clear();
+    DropChannelNumber(station_);
+    station_ = ConvertStationName(c_.tableTV, station_);
+    c_.stationNames.push_back(station_);
+    c_.stationIds.push_back(div_id_.size() > 17 ? div_id_.substr(17) : std::string());
+  }
+
+  void ReadLink(std::string_view href) {
+    const std::optional<ChartLink> link = ReadChartLink(href);
+    if (!link) return;
+    if (link->schedule) url_path_ = std::string(href);
+    const auto& names = c_.stationNames;
+    const auto& ids = c_.stationIds;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] != station_) continue;
+      if (ids[i] != link->stationId) {
+        for (std::size_t j = 0; j < ids.size(); ++j) {
+          if (ids[j] == link->stationId) {
+            station_ = names[j];
+            break;
+          }
+        }
+      }
+      break;
+    }
+    start_ = DateTime{ParseDateText(link->date, c_.clock)} + ParseTimeText(link->time);
+  }
+
+  // --- Texts -----------------------------------------------------------------
+
+  void HandleText(const THTMLText& node) {
+    std::string s = ApplyDashRules(node.Text);
+    DecodeHexReferences(s, [this] { return Cancelled(); });
+    if (in_title_) {
+      ReadPageTitle(s);
+      in_title_ = false;
+      return;
+    }
+    const std::string_view trimmed = TrimBytes(s);
+    if (div_class_ == "cell-station cell-top" && !trimmed.empty()) {
+      station_text_ += trimmed;
+      DropChannelNumber(station_text_);
+      return;
+    }
+    if (in_chart_ && !s.empty()) {
+      if (span_class_ == "schedule-summary") {
+        memo_ = std::string(TrimBytes(memo_ + s));
+      } else if (span_class_ == "schedule-title") {
+        title_ = std::string(TrimBytes(title_ + s));
+      }
+    }
+  }
+
+  void ReadPageTitle(const std::string& text) {
+    int year = ExtractYear(now_);
+    std::string s = NormalizeWidth(TrimSpaces(text));
+    if (const std::size_t bracket = SjisFind(s, "("); bracket != kSjisNpos) s.erase(bracket);
+    const auto monthAt = static_cast<std::ptrdiff_t>(SjisPos(s, L().month));
+    int month = TextToIntDef(TrimBytes(BytesFrom(s, 1, monthAt - 1)), 0);
+    if (month == 0) month = file_month_;
+    if (month < ExtractMonth(now_)) ++year;
+    const auto dayAt = static_cast<std::ptrdiff_t>(SjisPos(s, L().day));
+    const int day = TextToIntDef(TrimBytes(BytesFrom(s, monthAt + 2, dayAt - monthAt - 2)), 0);
+    pageBase_ = DateOrFallback(MakeDate(year, month, day), year);
+  }
+
+  // --- Programmes ------------------------------------------------------------
+
+  void CheckProgramme() {
+    if (!cell_closed_ || !in_chart_) return;
+    if (!title_.empty() && !station_.empty() && start_ > kNoStart) AppendRow();
+    start_ = kNoStart;
+    title_.clear();
+    memo_.clear();
+    url_path_.clear();
+    cell_closed_ = false;
+    category_ = 0;
+  }
+
+  void AppendRow() {
+    const DateTime end = (start_ > pageBase_ ? start_ : pageBase_) + minutes{duration_};
+    duration_ = 0;
+    std::string title = FoldTitleBrackets(title_);
+    std::string memo = FoldMemoBrackets(memo_);
+    AddMaximumExtensionWarning(memo);
+    DropLeadingTime(title, memo);
+    MoveMarkers(title, memo);
+    memo = AddExtensionNotice(memo, end);
+
+    const DateTime soon = DateTime{c_.clock.Today() + days{1}} + hours{4};
+    TMemTable& table = c_.tableMas;
+    table.Append();
+    table.SetDateTime("StartDateTime", start_);
+    table.SetText("TVChannel", station_);
+    table.SetDateTime("EndDateTime", end);
+    table.SetText("Title", title);
+    table.SetText("Memo", memo);
+    table.SetText("url", c_.siteBase + url_path_);
+    table.SetText("GCODE", "");
+    table.SetText("Filler", "");
+    table.SetInteger("Categorie", category_);
+    table.SetInteger("flag", start_ < soon ? kFlagSoon : kFlagLater);
+    table.Post();
+    ++rows_;
+  }
+
+  const std::string& path_;
+  ChartPageContext& c_;
+  const DateTime now_;
+
+  int file_month_ = 0;
+  int file_day_ = 0;
+  std::string file_digits_;  // the month and day digits of the file name
+  DateTime pageBase_{};
+  bool in_title_ = false;
+  bool in_chart_ = false;
+  bool cell_closed_ = false;
+  std::string div_class_;
+  std::string div_id_;
+  std::string span_class_;
+  std::string station_text_;
+  std::string station_;
+  DateTime start_ = kNoStart;
+  int duration_ = 0;
+  int category_ = 0;
+  std::string title_;
+  std::string memo_;
+  std::string url_path_;
+  int rows_ = 0;
+
+};
+
+}  // namespace
+
+bool CachePageMonthDay(const std::string& path, int& month, int& day) {
+  const std::string name = FileName(path);
+  month = 0;
+  day = 0;
+  if (name.size() != 20 || name.compare(0, 8, "mimozabs") != 0 ||
+      name.compare(15, 5, ".html") != 0) {
+    return false;
+  }
+  month = TextToIntDef(std::string_view(name).substr(9, 2), 0);
+  day = TextToIntDef(std::string_view(name).substr(11, 2), 0);
+  return true;
+}
+
+int ParseChartPage(const std::string& path, ChartPageContext& context) {
+  ChartPageReader reader(path, context);
+  return reader.Run();
+}
+
+}  // namespace mimozabs

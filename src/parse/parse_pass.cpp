@@ -1,0 +1,153 @@
+#include "parse/parse_pass.h"
+
+#include <chrono>
+#include <stdexcept>
+
+#include "parse/chart_page.h"
+#include "platform/codec.h"
+#include "platform/files.h"
+#include "store/date_time_text.h"
+#include "store/programme_table.h"
+#include "store/station_tables.h"
+#include "text/extension_notice.h"
+
+namespace mimozabs {
+namespace {
+
+constexpr const char kCachePagePattern[] = "mimozabs???????.html";
+
+void Require(const TableStatus& status) {
+  if (!status.ok()) throw std::runtime_error(status.message);
+}
+
+// Steps that must run however the phase ends: the table is closed (which
+// writes the intermediate file) and the detail label emptied.
+class PassCleanup {
+ public:
+  explicit PassCleanup(ParsePassContext& context) : c_(context) {}
+  ~PassCleanup() noexcept(false) {
+    const TableStatus status = c_.tableMas.Active() ? c_.tableMas.Close() : TableStatus{};
+    c_.view.SetDetailText("");
+    // An error already on its way wins; otherwise a failed write is one.
+    if (!status.ok() && std::uncaught_exceptions() == 0) {
+      throw std::runtime_error(status.message);
+    }
+  }
+  PassCleanup(const PassCleanup&) = delete;
+  PassCleanup& operator=(const PassCleanup&) = delete;
+
+ private:
+  ParsePassContext& c_;
+};
+
+bool Fetched(const std::vector<std::string>& pages, const std::string& path) {
+  for (const std::string& page : pages) {
+    if (page == path) return true;
+  }
+  return false;
+}
+
+std::string ParsingLabel(const std::string& name) {
+  static const std::string month = Sj(u8"月");
+  static const std::string rest = Sj(u8"日を解析中・・・");
+  return name.substr(9, 2) + month + name.substr(11, 2) + rest;
+}
+
+void ParsePages(ParsePassContext& c, bool fastMode) {
+  std::vector<std::string> stationNames;
+  std::vector<std::string> stationIds;
+  const int pageCount = static_cast<int>(c.fetchedPages.size());
+  int counter = 0;
+  Result<std::vector<std::string>> listing = ListFiles(c.cacheFolder, kCachePagePattern);
+  // A missing cache folder gives no pages.
+  if (!listing) return;
+  ChartPageContext page{c.flags,         c.view,        c.clock,      fastMode,   c.siteBase,
+                        c.tableMas,      c.tableTV,     stationNames, stationIds, c.tempFolder};
+  for (const std::string& name : *listing) {
+    if (c.flags.StopRequested || c.flags.SkipRequested) break;
+    const std::string path = c.cacheFolder + "/" + name;
+    if (Fetched(c.fetchedPages, path)) {
+      c.view.SetDetailText(ParsingLabel(name));
+      const int result = ParseChartPage(path, page);
+      if (result == 0 && c.deleteFailedPages) (void)RemoveFile(path);
+      Require(RecordStations(c.tableTVChData, stationNames, stationIds));
+      stationNames.clear();
+      stationIds.clear();
+      if (++counter > pageCount) counter = pageCount;
+    }
+    c.view.SetProgressRange(0, pageCount);
+    c.view.SetProgressPosition(counter);
+    c.view.ProcessPendingMessages();
+    c.sleeper.Sleep(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+std::string ShortDayText(Date day) {
+  static const std::string kWeekdays[] = {Sj(u8"日"), Sj(u8"月"), Sj(u8"火"), Sj(u8"水"),
+                                          Sj(u8"木"), Sj(u8"金"), Sj(u8"土")};
+  static const std::string kMonth = Sj(u8"月");
+  static const std::string kDay = Sj(u8"日(");
+  const std::chrono::year_month_day ymd{day};
+  const std::chrono::weekday weekday{day};
+  return std::to_string(static_cast<unsigned>(ymd.month())) + kMonth +
+         std::to_string(static_cast<unsigned>(ymd.day())) + kDay + kWeekdays[weekday.c_encoding()] +
+         ")";
+}
+
+void ParseChartPages(ParsePassContext& c) {
+  c.flags.SkipRequested = false;
+  c.view.SetProgressRange(0, static_cast<int>(c.fetchedPages.size()));
+  c.view.SetProgressPosition(0);
+  if (!c.tableTV.Active()) Require(c.tableTV.Open());
+  const bool fastMode = c.settings.ReadHostSetting("mimozabs_fast_mode") != "False";
+
+  const std::string intermediate = c.tempFolder + kIntermediateFileName;
+  if (FileExists(intermediate)) (void)RemoveFile(intermediate);
+  c.tableMas.SetFileName(intermediate);
+  {
+    PassCleanup cleanup(c);
+    if (!c.tableMas.Active()) Require(c.tableMas.Open());
+    c.flags.SkipRequested = false;
+
+    ParsePages(c, fastMode);
+
+    if (c.tableMas.Active()) Require(c.tableMas.Close());
+    Require(c.tableMas.Open());
+    c.tableMas.Sort("TVChannel;StartDateTime");
+    FixEndTimes(c.tableMas);
+
+    static const std::string middle = Sj(u8" TVミモザ(BS) ");
+    static const std::string between = Sj(u8"～");
+    static const std::string end = Sj(u8"ダウンロード終了");
+    c.log.WriteLine(FormatStandardDateTime(c.clock.NowSeconds()) + middle +
+                        ShortDayText(c.firstDay) + between + ShortDayText(c.lastDay) + end,
+                    false);
+  }
+}
+
+void FixEndTimes(TMemTable& table) {
+  if (table.IsEmpty()) return;
+  table.Last();
+  std::string nextStation = table.AsText("TVChannel");
+  std::optional<DateTime> nextStart = table.AsDateTime("StartDateTime");
+  while (table.Prior()) {
+    const std::string station = table.AsText("TVChannel");
+    const std::optional<DateTime> start = table.AsDateTime("StartDateTime");
+    if (station == nextStation && nextStart) {
+      const std::optional<DateTime> end = table.AsDateTime("EndDateTime");
+      if (end && start && (*end == *start || *end < *nextStart)) {
+        const std::string memo = table.AsText("Memo");
+        table.Edit();
+        table.SetDateTime("EndDateTime", *nextStart);
+        table.SetText("Memo", AddExtensionNotice(memo, *nextStart));
+        table.Post();
+      }
+    }
+    nextStation = station;
+    nextStart = start;
+  }
+}
+
+}  // namespace mimozabs

@@ -1,0 +1,57 @@
+// What the page and pass commands share: their options, a window that shows
+// nothing, and the station conversion table read from a file without ever
+// writing it back.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/pass_view.h"
+#include "platform/clock.h"
+#include "store/table.h"
+
+namespace mimozabs::inspect {
+
+struct ChartOptions {
+  std::string target;                 // FILE or DIR
+  std::optional<LocalMillis> now;     // --now
+  std::string convertFile;            // --convert
+  std::string siteBase;               // --site-base, else the compiled-in base
+  bool utf8 = false;                  // --utf8
+};
+
+// Parses "TARGET [--now "yyyy-mm-dd hh:nn:ss"] [--convert CSVFILE]
+// [--site-base URL] [--utf8]"; prints a message and returns nothing on error.
+std::optional<ChartOptions> ParseChartOptions(const char* command,
+                                              const std::vector<std::string>& args);
+
+// The clock the options ask for: fixed at --now, else the real one.
+const Clock& OptionsClock(const ChartOptions& options);
+
+// TableTV filled from --convert (open), or closed and without a file. It has
+// no file name, so closing it never writes the user's file. False, with a
+// message printed, when the file cannot be read.
+bool LoadConversionTable(const char* command, const ChartOptions& options, TMemTable& tableTV);
+
+// Writes Shift-JIS bytes to standard output, as UTF-8 with --utf8.
+void WriteOutput(const ChartOptions& options, const std::string& sjis);
+
+class NullView : public PassView {
+ public:
+  void SetPhaseText(const std::string&) override {}
+  void SetDetailText(const std::string& text) override { detail_ = text; }
+  std::string DetailText() const override { return detail_; }
+  void SetProgressRange(int, int) override {}
+  void SetProgressPosition(int) override {}
+  void SetButtonEnabled(TransportButton, bool) override {}
+  bool ButtonEnabled(TransportButton) const override { return true; }
+  void Repaint() override {}
+  void ProcessPendingMessages() override {}
+
+ private:
+  std::string detail_;
+};
+
+}  // namespace mimozabs::inspect
