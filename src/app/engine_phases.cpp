@@ -1,0 +1,99 @@
+#include "app/engine_phases.h"
+
+#include <stdexcept>
+
+#include "fetch/download_plan.h"
+#include "fetch/site_address.h"
+#include "parse/parse_pass.h"
+#include "platform/files.h"
+#include "platform/temp_files.h"
+#include "store/merge.h"
+#include "store/programme_table.h"
+#include "store/station_tables.h"
+
+namespace mimozabs {
+namespace {
+
+// Table errors are not handled by the phases: they end the pass.
+void ThrowIfFailed(const TableStatus& status) {
+  if (!status.ok()) throw std::runtime_error(status.message);
+}
+
+// The purge fetches nothing.
+class NoFetcher : public PageFetcher {
+ public:
+  std::uint64_t FetchPage(const std::string&, const std::string&) override { return 0; }
+};
+
+}  // namespace
+
+EnginePhases::EnginePhases(EnginePhasesInputs inputs)
+    : in_(std::move(inputs)),
+      table_mas_(MakeTableMas()),
+      table_tv_(MakeTableTV()),
+      table_tv_ch_data_(MakeTableTVChData()),
+      downloader_(in_.wget) {
+  table_tv_.SetFileName(HostFolder() + kStationConversionFileName);
+  table_tv_ch_data_.SetFileName(HostFolder() + kStationDataFileName);
+}
+
+void EnginePhases::EnsureDefaultConversions() {
+  ThrowIfFailed(mimozabs::EnsureDefaultConversions(table_tv_));
+}
+
+void EnginePhases::PurgeCache() {
+  NoFetcher none;
+  DownloadInputs download{in_.view,          in_.state.Flags,      in_.log,
+                          in_.clock,         in_.settings,         none,
+                          ListingsSiteBase(in_.settings),           in_.state.DataDir,
+                          in_.state.DataSetCount,                   in_.state.FirstDay,
+                          in_.state.LastDay, in_.state.FetchedPages};
+  mimozabs::PurgeCache(download);
+}
+
+void EnginePhases::DownloadCharts() {
+  ChartPageFetcher fetcher(FetchPageInputs{in_.view, in_.state.Flags, in_.log, in_.clock,
+                                           in_.sleeper, downloader_, in_.state.LastFetchTime,
+                                           GetTempFolder()});
+  DownloadInputs download{in_.view,          in_.state.Flags,      in_.log,
+                          in_.clock,         in_.settings,         fetcher,
+                          ListingsSiteBase(in_.settings),           in_.state.DataDir,
+                          in_.state.DataSetCount,                   in_.state.FirstDay,
+                          in_.state.LastDay, in_.state.FetchedPages};
+  mimozabs::DownloadCharts(download);
+}
+
+void EnginePhases::ParseChartPages() {
+  ParsePassContext context{in_.state.Flags,
+                           in_.view,
+                           in_.clock,
+                           in_.sleeper,
+                           in_.settings,
+                           in_.log,
+                           ListingsSiteBase(in_.settings),
+                           table_mas_,
+                           table_tv_,
+                           table_tv_ch_data_,
+                           CacheFolder(),
+                           in_.state.FetchedPages,
+                           in_.state.FirstDay,
+                           in_.state.LastDay,
+                           GetTempFolder()};
+  mimozabs::ParseChartPages(context);
+}
+
+void EnginePhases::MergeIntoDataSets() {
+  const MergeResult result = mimozabs::MergeIntoDataSets(
+      HostFolder(), GetTempFolder() + kIntermediateFileName, in_.settings,
+      in_.state.DataSetCount, in_.state.Flags, in_.view);
+  // A file that cannot be opened ends the merge silently; a write that fails
+  // half-way is an error of the pass.
+  if (result.outcome == MergeResult::Outcome::kIoFailed) throw std::runtime_error(result.message);
+}
+
+void EnginePhases::CloseTables() {
+  if (table_tv_.Active()) table_tv_.Close();
+  if (table_mas_.Active()) table_mas_.Close();
+}
+
+}  // namespace mimozabs

@@ -1,0 +1,57 @@
+// The phases of a pass over the real engine: station tables, cache purge and
+// download, parse pass, merge. Holds the tables and the downloader.
+#pragma once
+
+#include <string>
+
+#include "app/host_settings.h"
+#include "app/log_sink.h"
+#include "app/pass_phases.h"
+#include "app/pass_state.h"
+#include "app/pass_view.h"
+#include "fetch/fetch_page.h"
+#include "fetch/wget_downloader.h"
+#include "platform/clock.h"
+#include "platform/sleeper.h"
+#include "store/table.h"
+
+namespace mimozabs {
+
+struct EnginePhasesInputs {
+  PassView& view;
+  PassState& state;
+  const HostSettings& settings;
+  LogSink& log;
+  const Clock& clock;
+  Sleeper& sleeper;
+  // The program's folder, ending in "/"; the host's files are "../" from it.
+  std::string programFolder;
+  WgetSettings wget;
+};
+
+class EnginePhases : public PassPhases {
+ public:
+  explicit EnginePhases(EnginePhasesInputs inputs);
+
+  void EnsureDefaultConversions() override;
+  void PurgeCache() override;
+  void DownloadCharts() override;
+  void ParseChartPages() override;
+  void MergeIntoDataSets() override;
+  void CloseTables() override;
+
+  TMemTable& TableMas() { return table_mas_; }
+  TMemTable& TableTV() { return table_tv_; }
+
+ private:
+  std::string HostFolder() const { return in_.programFolder + "../"; }
+  std::string CacheFolder() const { return in_.state.DataDir + "/Cache/BSD"; }
+
+  EnginePhasesInputs in_;
+  TMemTable table_mas_;
+  TMemTable table_tv_;
+  TMemTable table_tv_ch_data_;
+  WgetDownloader downloader_;
+};
+
+}  // namespace mimozabs

@@ -1,0 +1,30 @@
+#include "app/pass.h"
+
+#include "platform/files.h"
+
+namespace mimozabs {
+
+std::string Pass::WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+Pass::Pass(PassView& view, PassEnvironment environment)
+    : program_folder_(WithSlash(environment.programFolder)),
+      settings_(program_folder_),
+      log_(environment.clock, program_folder_, environment.programFile),
+      phases_([&] {
+        WgetSettings wget = environment.wget;
+        wget.workingFolder = program_folder_;
+        return EnginePhasesInputs{view,      state_,           settings_, log_,
+                                  environment.clock, environment.sleeper, program_folder_, wget};
+      }()),
+      controller_(PassControllerInputs{
+          view, state_, phases_, settings_, log_, environment.sleeper, program_folder_,
+          [this](const std::string& logPath) {
+            log_.SetLogFileName(logPath);
+            log_.SetActive(true);
+          },
+          [](const std::string& path) { return !RemoveFile(path); }}) {}
+
+}  // namespace mimozabs

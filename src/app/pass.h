@@ -1,0 +1,46 @@
+// One pass with everything it works with: the host's settings, the log, the
+// phases over the engine and the controller. The progress window makes one
+// with itself as the view.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/engine_phases.h"
+#include "app/ini_host_settings.h"
+#include "app/log_file.h"
+#include "app/pass_controller.h"
+#include "app/pass_state.h"
+
+namespace mimozabs {
+
+struct PassEnvironment {
+  // The program's folder (UTF-8, with or without a trailing "/") and file.
+  std::string programFolder;
+  std::string programFile;
+  const Clock& clock;
+  Sleeper& sleeper;
+  // The downloader; its working folder is set to the program's folder.
+  WgetSettings wget;
+};
+
+class Pass {
+ public:
+  Pass(PassView& view, PassEnvironment environment);
+
+  PassController& Controller() { return controller_; }
+  TLogFile& Log() { return log_; }
+  PassState& State() { return state_; }
+
+ private:
+  static std::string WithSlash(std::string folder);
+
+  std::string program_folder_;
+  PassState state_;
+  IniHostSettings settings_;
+  TLogFile log_;
+  EnginePhases phases_;
+  PassController controller_;
+};
+
+}  // namespace mimozabs
