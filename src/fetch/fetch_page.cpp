@@ -1,0 +1,57 @@
+#include "fetch/fetch_page.h"
+
+#include "platform/codec.h"
+#include "platform/files.h"
+#include "platform/temp_files.h"
+
+namespace mimozabs {
+
+std::string RewriteAmpersands(const std::string& address) {
+  std::string out;
+  out.reserve(address.size() + 16);
+  for (char c : address) {
+    if (c == '&') {
+      out += "&amp;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::uint64_t ChartPageFetcher::FetchPage(const std::string& address, const std::string& file) {
+  if (in_.flags.StopRequested) return 0;
+
+  // Spacing: a stop ends the wait early, the fetch still goes on.
+  while (in_.clock.Now() - in_.lastFetchTime < kFetchSpacing && !in_.flags.StopRequested) {
+    Pump();
+    in_.sleeper.Sleep(kFetchSpacingStep);
+  }
+  in_.lastFetchTime = in_.clock.Now();
+
+  const std::string url = SjisToUtf8(RewriteAmpersands(address));
+  std::uint64_t size = 0;
+  // The temporary file is reserved (created empty, owner-only) before the
+  // downloader writes into it; without one there is nothing to fetch into.
+  if (auto temporary = MakeTempFileNameIn(in_.tempFolder, in_.clock)) {
+    const bool counted = in_.downloader.Download(url, *temporary, [this] { Pump(); });
+    if (counted) size = FileSize(*temporary).value_or(0);
+    if (size > 0) {
+      if (CopyFile(*temporary, file, CopyMode::kReplace)) {
+        static const std::string writeError = Sj(u8"書き込みエラー");
+        in_.log.WriteLine(Utf8ToSjis(file) + writeError, false);
+      }
+    }
+    // Reserved before the run, so it exists also when nothing came.
+    RemoveFile(*temporary);
+  }
+
+  Pump();
+  for (int i = 0; i < kSettleSteps; ++i) {
+    Pump();
+    in_.sleeper.Sleep(kSettleStep);
+  }
+  return size;
+}
+
+}  // namespace mimozabs

@@ -1,0 +1,44 @@
+// GNU wget as the downloader, started from an argument vector (no shell) with
+// its window hidden (standard streams to /dev/null).
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "fetch/downloader.h"
+
+namespace mimozabs {
+
+struct WgetSettings {
+  // The program, looked up in PATH when it has no "/".
+  std::string program = "wget";
+  // wget's own network time-out (DNS, connect, and each read that waits for
+  // data): a chart page of the site answers within a second or two, so ten
+  // seconds of silence means the site is not answering.
+  int networkTimeoutSeconds = 10;
+  // The backstop for what wget's time-out cannot see, such as a site that
+  // trickles a byte now and then: a page of a few hundred kilobytes takes
+  // seconds even on a slow line, so a run still going after 30 s is given up
+  // and counts as no bytes. It also bounds a whole unreachable plan.
+  std::chrono::milliseconds timeLimit{std::chrono::seconds(30)};
+  // The working folder of the downloader (the program's own folder).
+  std::string workingFolder;
+};
+
+// The argument vector of one run: quiet, one try, the network time-out, the
+// output file, then "--" so that the address is never read as an option.
+std::vector<std::string> WgetArguments(const WgetSettings& settings, const std::string& address,
+                                       const std::string& outputFile);
+
+class WgetDownloader : public Downloader {
+ public:
+  explicit WgetDownloader(WgetSettings settings) : settings_(std::move(settings)) {}
+  bool Download(const std::string& address, const std::string& outputFile,
+                const std::function<void()>& pump) override;
+
+ private:
+  WgetSettings settings_;
+};
+
+}  // namespace mimozabs

@@ -1,0 +1,6 @@
+# FetchPage is tested against the sample listings site with the real wget.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  target_compile_definitions(test_fetch PRIVATE MIMOZABS_PYTHON="${Python3_EXECUTABLE}"
+                             MIMOZABS_SITE_SCRIPT="${PROJECT_SOURCE_DIR}/tests/site/site.py")
+endif()
