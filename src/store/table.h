@@ -18,15 +18,15 @@
 namespace mimozabs {
 
 enum class FieldKind {
-  Text,        // Shift-JIS text of at most `size` bytes
-  Integer,     // 32-bit signed integer
-  DateTime,    // local date-time in whole seconds
-  Calculated,  // a calculated text: never holds a value, never written
+  kText,        // Shift-JIS text of at most `size` bytes
+  kInteger,     // 32-bit signed integer
+  kDateTime,    // local date-time in whole seconds
+  kCalculated,  // a calculated text: never holds a value, never written
 };
 
 struct FieldDef {
   std::string name;   // ASCII; looked up without regard to letter case
-  FieldKind kind = FieldKind::Text;
+  FieldKind kind = FieldKind::kText;
   std::size_t size = 0;  // bytes, for text fields
   std::string title;  // column title (Shift-JIS); empty: the name is the title
 

@@ -1,0 +1,178 @@
+#include "store/merge.h"
+
+#include "platform/codec.h"
+#include "platform/files.h"
+#include "platform/text_file.h"
+
+namespace mimozabs {
+namespace {
+
+// The new content of a data file, written beside it and renamed over it only
+// once it is complete and on the disk. Until then the data file is untouched.
+class ReplacementFile {
+ public:
+  ~ReplacementFile() { Discard(); }
+
+  // Creates `target` + ".new" afresh (a stale one from an interrupted run is
+  // removed first; the new one is created exclusively, never through a link).
+  std::error_code Open(const std::string& target) {
+    target_ = target;
+    path_ = target + ".new";
+    if (FileExists(path_)) {
+      if (std::error_code e = RemoveFile(path_)) return e;
+    }
+    Result<File> file = File::CreateExclusive(path_);
+    if (!file) return file.error();
+    file_ = std::move(*file);
+    buffer_.reserve(kBufferSize + 8192);
+    return {};
+  }
+
+  bool WriteLine(std::string_view line) {
+    if (error_) return false;
+    buffer_.append(line);
+    buffer_.append("\r\n");
+    if (buffer_.size() >= kBufferSize) WriteOut();
+    return !error_;
+  }
+
+  std::error_code error() const { return error_; }
+
+  // Writes the rest, forces it to the disk, gives it the data file's mode
+  // (when there is one) and renames it over the data file.
+  std::error_code Commit() {
+    WriteOut();
+    if (!error_) error_ = file_.Flush();
+    if (!error_) error_ = file_.Sync();
+    const std::error_code closed = file_.Close();
+    if (!error_) error_ = closed;
+    if (!error_ && FileExists(target_)) error_ = CopyPermissions(target_, path_);
+    if (!error_) error_ = RenameReplace(path_, target_);
+    if (!error_) path_.clear();
+    return error_;
+  }
+
+  // Drops the new file; the data file stays as it was.
+  void Discard() {
+    if (path_.empty()) return;
+    (void)file_.Close();
+    if (FileExists(path_)) (void)RemoveFile(path_);
+    path_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 1 << 20;
+
+  void WriteOut() {
+    if (error_ || buffer_.empty()) return;
+    error_ = file_.WriteAll(buffer_);
+    buffer_.clear();
+  }
+
+  std::string target_;
+  std::string path_;
+  File file_;
+  std::string buffer_;
+  std::error_code error_;
+};
+
+const std::string& HeaderMark() {
+  static const std::string mark = Sj(u8"\"開始時間\",\"チャンネル\"");
+  return mark;
+}
+
+MergeResult IoFailure(std::error_code error, const std::string& path) {
+  MergeResult result;
+  result.outcome = MergeResult::Outcome::kIoFailed;
+  result.error = error;
+  result.message = Utf8ToSjis(path) + ": " + Utf8ToSjis(error.message());
+  return result;
+}
+
+MergeResult OpenFailure(std::error_code error) {
+  MergeResult result;
+  result.outcome = MergeResult::Outcome::kOpenFailed;
+  result.error = error ? error : std::make_error_code(std::errc::io_error);
+  return result;
+}
+
+}  // namespace
+
+std::string DataFileName(const std::string& hostFolder, int n) {
+  std::string name = hostFolder;
+  if (!name.empty() && name.back() != '/') name.push_back('/');
+  return name + "tvdata" + std::to_string(n) + ".csv";
+}
+
+MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& intermediateFile,
+                              const HostSettings& settings, int dataSetCount, TransportFlags& flags,
+                              PassView& view) {
+  static const std::string labelStart = Sj(u8"データセット");
+  static const std::string labelEnd = Sj(u8"マージ中...");
+  const std::string& mark = HeaderMark();
+  std::string line;
+
+  for (int n = 0; n < dataSetCount && !flags.StopRequested; ++n) {
+    const std::string dataFile = DataFileName(hostFolder, n);
+    flags.SkipRequested = false;
+    if (!settings.DataSetTakesBS(n) || !FileExists(intermediateFile)) {
+      view.ProcessPendingMessages();
+      continue;
+    }
+    view.SetDetailText(labelStart + std::to_string(n) + labelEnd);
+
+    TextReader input;
+    if (!OpenTextForRead(input, intermediateFile)) return OpenFailure(input.error());
+    bool haveLine = input.ReadLine(line);
+    if (!haveLine) {
+      if (input.error()) return IoFailure(input.error(), intermediateFile);
+      input.Close();  // an empty intermediate file: nothing to add
+      view.ProcessPendingMessages();
+      continue;
+    }
+
+    bool pendingHeader = true;
+    const bool existed = FileExists(dataFile);
+    TextReader old;
+    if (existed) {
+      pendingHeader = false;
+      if (!OpenTextForRead(old, dataFile)) return OpenFailure(old.error());
+    }
+    ReplacementFile output;
+    if (std::error_code e = output.Open(dataFile)) return OpenFailure(e);
+
+    if (existed) {
+      std::string oldLine;
+      while (old.ReadLine(oldLine)) {
+        if (!output.WriteLine(oldLine)) break;
+      }
+      if (old.error()) return IoFailure(old.error(), dataFile);
+      if (output.error()) return IoFailure(output.error(), dataFile);
+      old.Close();
+    }
+
+    while (haveLine && !flags.StopRequested && !flags.SkipRequested) {
+      if (pendingHeader || line.find(mark) == std::string::npos) {
+        if (!output.WriteLine(line)) return IoFailure(output.error(), dataFile);
+        pendingHeader = false;
+      }
+      view.ProcessPendingMessages();
+      haveLine = input.ReadLine(line);
+    }
+    if (input.error()) return IoFailure(input.error(), intermediateFile);
+
+    if (std::error_code e = output.Commit()) return IoFailure(e, dataFile);
+    input.Close();
+    view.ProcessPendingMessages();
+  }
+
+  if (FileExists(intermediateFile)) {
+    if (std::error_code e = RemoveFile(intermediateFile)) return IoFailure(e, intermediateFile);
+  }
+  view.SetDetailText("");
+  MergeResult result;
+  result.outcome = flags.StopRequested ? MergeResult::Outcome::kStopped : MergeResult::Outcome::kCompleted;
+  return result;
+}
+
+}  // namespace mimozabs

@@ -1,0 +1,43 @@
+// MergeIntoDataSets: appends the programme rows of the intermediate file to
+// the data file "tvdata" + n + ".csv" of every host data set that takes BS.
+#pragma once
+
+#include <string>
+#include <system_error>
+
+#include "app/host_settings.h"
+#include "app/pass_view.h"
+
+namespace mimozabs {
+
+struct MergeResult {
+  enum class Outcome {
+    kCompleted,   // every data set done; the intermediate file is deleted
+    kStopped,     // StopRequested ended the merge; the intermediate file is deleted
+    kOpenFailed,  // a file could not be opened: the merge ended silently there
+    kIoFailed,    // a read, write, flush or rename failed: the merge ended there
+  };
+  Outcome outcome = Outcome::kCompleted;
+  std::error_code error;  // for kOpenFailed and kIoFailed
+  std::string message;    // Shift-JIS, for kIoFailed: the file and what went wrong
+};
+
+// The data file of data set n in the host folder: hostFolder + "tvdata" + n + ".csv".
+std::string DataFileName(const std::string& hostFolder, int n);
+
+// For n = 0 .. dataSetCount - 1 while StopRequested is not set: clears
+// SkipRequested; when data set n takes BS and the intermediate file holds
+// anything, writes the data file's old lines and then the intermediate
+// file's lines (its header line only into a data file that did not exist) to
+// a new file beside the data file, flushes it to the disk and renames it over
+// the data file, which keeps its permissions. StopRequested and SkipRequested
+// are tested before each line of the intermediate file; a stop or skip keeps
+// the rows copied so far. Every line written ends in CR LF. A failure leaves
+// the data file in hand exactly as it was and the intermediate file and the
+// detail label as they are. At a normal end or a stop the intermediate file
+// is deleted and the detail label cleared.
+MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& intermediateFile,
+                              const HostSettings& settings, int dataSetCount, TransportFlags& flags,
+                              PassView& view);
+
+}  // namespace mimozabs

@@ -1,0 +1,331 @@
+#include "store/table.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/codec.h"
+#include "store/date_time_text.h"
+
+namespace mimozabs {
+namespace {
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+const Cell& EmptyCell() {
+  static const Cell empty;
+  return empty;
+}
+
+bool KindMatches(FieldKind kind, const Cell& cell) {
+  switch (kind) {
+    case FieldKind::kText: return std::holds_alternative<std::string>(cell);
+    case FieldKind::kInteger: return std::holds_alternative<std::int32_t>(cell);
+    case FieldKind::kDateTime: return std::holds_alternative<DateTime>(cell);
+    case FieldKind::kCalculated: return false;
+  }
+  return false;
+}
+
+// Empty before any value; text by unsigned bytes; numbers and times by value.
+int CompareCells(const Cell& a, const Cell& b) {
+  const bool aEmpty = std::holds_alternative<std::monostate>(a);
+  const bool bEmpty = std::holds_alternative<std::monostate>(b);
+  if (aEmpty || bEmpty) return (aEmpty ? 0 : 1) - (bEmpty ? 0 : 1);
+  if (const auto* ta = std::get_if<std::string>(&a)) {
+    const auto& tb = std::get<std::string>(b);
+    // std::string compares through char_traits<char>, which orders as
+    // unsigned char: the byte order of the Shift-JIS text.
+    const int c = ta->compare(tb);
+    return (c > 0) - (c < 0);
+  }
+  if (const auto* ia = std::get_if<std::int32_t>(&a)) {
+    const auto ib = std::get<std::int32_t>(b);
+    return (*ia > ib) - (*ia < ib);
+  }
+  const auto da = std::get<DateTime>(a);
+  const auto db = std::get<DateTime>(b);
+  return (da > db) - (da < db);
+}
+
+std::string CellText(const Cell& cell) {
+  if (const auto* t = std::get_if<std::string>(&cell)) return *t;
+  if (const auto* i = std::get_if<std::int32_t>(&cell)) return std::to_string(*i);
+  if (const auto* d = std::get_if<DateTime>(&cell)) return FormatStandardDateTime(*d);
+  return {};
+}
+
+}  // namespace
+
+std::string_view CutToBytes(std::string_view sjis, std::size_t size) {
+  if (sjis.size() <= size) return sjis;
+  std::size_t end = 0;
+  while (end < sjis.size()) {
+    const std::size_t width =
+        (IsSjisLeadByte(static_cast<unsigned char>(sjis[end])) && end + 1 < sjis.size()) ? 2 : 1;
+    if (end + width > size) break;
+    end += width;
+  }
+  return sjis.substr(0, end);
+}
+
+TMemTable::TMemTable(std::vector<FieldDef> fields) : fields_(std::move(fields)) {}
+
+int TMemTable::FieldIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (SameNameIgnoringCase(fields_[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+std::size_t TMemTable::RequireField(std::string_view name) const {
+  const int index = FieldIndex(name);
+  if (index < 0) throw std::logic_error("no field named " + std::string(name));
+  return static_cast<std::size_t>(index);
+}
+
+// --- Cursor -------------------------------------------------------------
+
+void TMemTable::First() {
+  cursor_ = 0;
+  bof_ = eof_ = rows_.empty();
+}
+
+void TMemTable::Last() {
+  cursor_ = rows_.empty() ? 0 : rows_.size() - 1;
+  bof_ = eof_ = rows_.empty();
+}
+
+bool TMemTable::Next() {
+  if (rows_.empty() || cursor_ + 1 >= rows_.size()) {
+    eof_ = true;
+    return false;
+  }
+  ++cursor_;
+  bof_ = eof_ = false;
+  return true;
+}
+
+bool TMemTable::Prior() {
+  if (rows_.empty() || cursor_ == 0) {
+    bof_ = true;
+    return false;
+  }
+  --cursor_;
+  bof_ = eof_ = false;
+  return true;
+}
+
+void TMemTable::MoveTo(std::size_t row) {
+  if (row >= rows_.size()) throw std::logic_error("row out of range");
+  cursor_ = row;
+  bof_ = eof_ = false;
+}
+
+const Row* TMemTable::CurrentRow() const {
+  if (state_ != State::Browse) return &buffer_;
+  if (rows_.empty()) return nullptr;
+  return &rows_[cursor_];
+}
+
+// --- Editing ------------------------------------------------------------
+
+void TMemTable::Append() {
+  if (!active_) throw std::logic_error("table is not open");
+  Cancel();
+  buffer_.assign(fields_.size(), Cell{});
+  state_ = State::Insert;
+}
+
+void TMemTable::Edit() {
+  if (!active_) throw std::logic_error("table is not open");
+  if (state_ != State::Browse) return;
+  if (rows_.empty()) throw std::logic_error("no row to edit");
+  buffer_ = rows_[cursor_];
+  state_ = State::Edit;
+}
+
+void TMemTable::Post() {
+  if (state_ == State::Insert) {
+    rows_.push_back(std::move(buffer_));
+    cursor_ = rows_.size() - 1;
+  } else if (state_ == State::Edit) {
+    rows_[cursor_] = std::move(buffer_);
+  } else {
+    return;
+  }
+  buffer_.clear();
+  state_ = State::Browse;
+  bof_ = eof_ = false;
+}
+
+void TMemTable::Cancel() {
+  buffer_.clear();
+  state_ = State::Browse;
+}
+
+void TMemTable::Delete() {
+  Cancel();
+  if (rows_.empty()) return;
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(cursor_));
+  if (cursor_ >= rows_.size() && cursor_ > 0) --cursor_;
+  bof_ = eof_ = rows_.empty();
+}
+
+Row& TMemTable::EditRow() {
+  if (state_ == State::Browse) throw std::logic_error("table is not in append or edit state");
+  return buffer_;
+}
+
+void TMemTable::StoreText(std::size_t field, Row& row, std::string_view sjis) const {
+  row[field] = std::string(CutToBytes(sjis, fields_[field].size));
+}
+
+void TMemTable::SetText(std::string_view field, std::string_view sjis) {
+  const std::size_t index = RequireField(field);
+  Row& row = EditRow();
+  switch (fields_[index].kind) {
+    case FieldKind::kCalculated: return;
+    case FieldKind::kText: StoreText(index, row, sjis); return;
+    default: throw std::logic_error("text set on a field that is no text: " + std::string(field));
+  }
+}
+
+void TMemTable::SetInteger(std::string_view field, std::int32_t value) {
+  const std::size_t index = RequireField(field);
+  Row& row = EditRow();
+  if (fields_[index].kind != FieldKind::kInteger)
+    throw std::logic_error("integer set on a field that is no integer: " + std::string(field));
+  row[index] = value;
+}
+
+void TMemTable::SetDateTime(std::string_view field, DateTime value) {
+  const std::size_t index = RequireField(field);
+  Row& row = EditRow();
+  if (fields_[index].kind != FieldKind::kDateTime)
+    throw std::logic_error("date-time set on a field that is no date-time: " + std::string(field));
+  row[index] = value;
+}
+
+void TMemTable::SetEmpty(std::string_view field) {
+  const std::size_t index = RequireField(field);
+  EditRow()[index] = Cell{};
+}
+
+void TMemTable::SetCell(std::size_t field, Cell cell) {
+  if (field >= fields_.size()) throw std::logic_error("field index out of range");
+  Row& row = EditRow();
+  if (fields_[field].kind == FieldKind::kCalculated) return;
+  if (std::holds_alternative<std::monostate>(cell)) {
+    row[field] = Cell{};
+  } else if (!KindMatches(fields_[field].kind, cell)) {
+    throw std::logic_error("value of the wrong kind for field " + fields_[field].name);
+  } else if (const auto* text = std::get_if<std::string>(&cell)) {
+    StoreText(field, row, *text);
+  } else {
+    row[field] = std::move(cell);
+  }
+}
+
+// --- Reading --------------------------------------------------------------
+
+const Cell& TMemTable::CellAt(std::size_t field) const {
+  const Row* row = CurrentRow();
+  if (row == nullptr || field >= row->size()) return EmptyCell();
+  return (*row)[field];
+}
+
+bool TMemTable::IsNull(std::string_view field) const {
+  return std::holds_alternative<std::monostate>(CellAt(RequireField(field)));
+}
+
+std::string TMemTable::AsText(std::string_view field) const {
+  return CellText(CellAt(RequireField(field)));
+}
+
+std::optional<std::int32_t> TMemTable::AsInteger(std::string_view field) const {
+  const Cell& cell = CellAt(RequireField(field));
+  if (const auto* i = std::get_if<std::int32_t>(&cell)) return *i;
+  return std::nullopt;
+}
+
+std::optional<DateTime> TMemTable::AsDateTime(std::string_view field) const {
+  const Cell& cell = CellAt(RequireField(field));
+  if (const auto* d = std::get_if<DateTime>(&cell)) return *d;
+  return std::nullopt;
+}
+
+// --- Search and sort --------------------------------------------------------
+
+bool TMemTable::Locate(std::string_view field, std::string_view value) {
+  const std::size_t index = RequireField(field);
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Cell& cell = rows_[i][index];
+    bool match = false;
+    if (const auto* text = std::get_if<std::string>(&cell)) {
+      match = *text == value;
+    } else if (!std::holds_alternative<std::monostate>(cell)) {
+      match = CellText(cell) == value;
+    }
+    if (match) {
+      Cancel();
+      MoveTo(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TMemTable::Sort(std::string_view fieldList) {
+  std::vector<std::size_t> keys;
+  std::size_t start = 0;
+  while (start <= fieldList.size()) {
+    std::size_t end = fieldList.find(';', start);
+    if (end == std::string_view::npos) end = fieldList.size();
+    const std::string_view name = fieldList.substr(start, end - start);
+    if (!name.empty()) keys.push_back(RequireField(name));
+    start = end + 1;
+  }
+  Cancel();
+  std::stable_sort(rows_.begin(), rows_.end(), [&keys](const Row& a, const Row& b) {
+    for (const std::size_t k : keys) {
+      const int c = CompareCells(a[k], b[k]);
+      if (c != 0) return c < 0;
+    }
+    return false;
+  });
+  First();
+}
+
+}  // namespace mimozabs
+
+namespace mimozabs {
+namespace {
+
+class TableCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "table"; }
+  std::string message(int value) const override {
+    switch (static_cast<TableErrc>(value)) {
+      case TableErrc::bad_integer: return "integer cell cannot be converted";
+      case TableErrc::bad_date_time: return "date-time cell cannot be converted";
+    }
+    return "table error";
+  }
+};
+
+}  // namespace
+
+const std::error_category& TableErrorCategory() {
+  static const TableCategory category;
+  return category;
+}
+
+std::error_code make_error_code(TableErrc e) { return {static_cast<int>(e), TableErrorCategory()}; }
+
+}  // namespace mimozabs

@@ -1,0 +1,297 @@
+// The table CSV form: one header line of column titles, one line per row,
+// every value in double quotes, "%" escapes for NUL, CR, LF and "%", a comma
+// after the last cell and CR LF after every line.
+#include <charconv>
+
+#include "platform/codec.h"
+#include "store/date_time_text.h"
+#include "store/table.h"
+
+namespace mimozabs {
+namespace {
+
+void AppendQuoted(std::string& out, std::string_view text) {
+  out.push_back('"');
+  for (const char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+void AppendEscapedText(std::string& out, std::string_view text) {
+  out.push_back('"');
+  for (const char c : text) {
+    switch (c) {
+      case '\0': out += "%0"; break;
+      case '\n': out += "%n"; break;
+      case '\r': out += "%c"; break;
+      case '%': out += "%%"; break;
+      case '"': out += "\"\""; break;
+      default: out.push_back(c);
+    }
+  }
+  out.push_back('"');
+}
+
+std::string UndoEscapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '%' && i + 1 < text.size()) {
+      const char next = text[i + 1];
+      const char* replacement = nullptr;
+      switch (next) {
+        case '%': replacement = "%"; break;
+        case 'n': replacement = "\n"; break;
+        case 'c': replacement = "\r"; break;
+        case '0': out.push_back('\0'); ++i; continue;
+        default: break;
+      }
+      if (replacement != nullptr) {
+        out += replacement;
+        ++i;
+        continue;
+      }
+    }
+    // Any other "%" stands for itself.
+    out.push_back(c);
+  }
+  return out;
+}
+
+// One cell of a line, read from `pos` on. Text outside double quotes is
+// skipped; a comma before any quote is an empty cell.
+struct CellReader {
+  std::string_view line;
+  std::size_t pos = 0;
+
+  enum class Kind { End, Empty, Value };
+
+  Kind Read(std::string& value) {
+    while (pos < line.size() && line[pos] != '"' && line[pos] != ',') ++pos;
+    if (pos >= line.size()) return Kind::End;
+    if (line[pos] == ',') {
+      ++pos;
+      return Kind::Empty;
+    }
+    ++pos;  // opening quote
+    value.clear();
+    while (pos < line.size()) {
+      const std::size_t quote = line.find('"', pos);
+      if (quote == std::string_view::npos) {
+        value.append(line.substr(pos));
+        pos = line.size();
+        return Kind::Value;
+      }
+      value.append(line.substr(pos, quote - pos));
+      if (quote + 1 < line.size() && line[quote + 1] == '"') {
+        value.push_back('"');
+        pos = quote + 2;
+        continue;
+      }
+      pos = quote + 1;
+      if (pos < line.size()) ++pos;  // the character after the closing quote
+      return Kind::Value;
+    }
+    return Kind::Value;
+  }
+};
+
+std::optional<std::int32_t> ParseInteger(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  std::int32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Column titles match without regard to ASCII letter case; the bytes of a
+// double-byte character are compared as they are.
+bool SameTitle(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (IsSjisLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+      continue;
+    }
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+// Splits at CR, LF and NUL, skipping empty lines; counts lines as an editor
+// shows them (CR LF, CR or LF end a line) for error messages.
+class LineSplitter {
+ public:
+  explicit LineSplitter(std::string_view bytes) : bytes_(bytes) {}
+
+  bool Next(std::string_view& line, std::size_t& lineNumber) {
+    while (pos_ < bytes_.size()) {
+      const std::size_t start = pos_;
+      const std::size_t startLine = line_;
+      while (pos_ < bytes_.size() && bytes_[pos_] != '\r' && bytes_[pos_] != '\n' && bytes_[pos_] != '\0')
+        ++pos_;
+      const std::string_view piece = bytes_.substr(start, pos_ - start);
+      if (pos_ < bytes_.size()) {
+        const char sep = bytes_[pos_++];
+        if (sep == '\r') {
+          ++line_;
+          if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+        } else if (sep == '\n') {
+          ++line_;
+        }
+      }
+      if (!piece.empty()) {
+        line = piece;
+        lineNumber = startLine;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+  std::size_t line_ = 1;
+};
+
+}  // namespace
+
+std::string TMemTable::SaveToCsv() const {
+  std::string out;
+  std::size_t estimate = 64 * fields_.size();
+  for (const Row& row : rows_)
+    for (const Cell& cell : row)
+      if (const auto* t = std::get_if<std::string>(&cell)) estimate += t->size() + 4;
+  out.reserve(estimate + rows_.size() * (fields_.size() * 4 + 32));
+
+  for (std::size_t f = 0; f < fields_.size(); ++f) {
+    if (f > 0) out.push_back(',');
+    AppendQuoted(out, fields_[f].ColumnTitle());
+  }
+  out += ",\r\n";
+  for (const Row& row : rows_) {
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+      if (f > 0) out.push_back(',');
+      if (fields_[f].kind == FieldKind::kCalculated) continue;
+      const Cell& cell = row[f];
+      if (const auto* text = std::get_if<std::string>(&cell)) {
+        AppendEscapedText(out, *text);
+      } else if (const auto* number = std::get_if<std::int32_t>(&cell)) {
+        out.push_back('"');
+        out += std::to_string(*number);
+        out.push_back('"');
+      } else if (const auto* time = std::get_if<DateTime>(&cell)) {
+        out.push_back('"');
+        out += FormatCsvDateTime(*time);
+        out.push_back('"');
+      }
+    }
+    out += ",\r\n";
+  }
+  return out;
+}
+
+TableStatus TMemTable::LoadFromCsv(std::string_view bytes, std::string_view fileLabel) {
+  Cancel();
+  rows_.clear();
+  active_ = true;
+  read_incomplete_ = false;
+
+  LineSplitter lines(bytes);
+  std::string_view line;
+  std::size_t lineNumber = 0;
+  std::vector<int> columnField;
+  std::string value;
+  TableStatus status;
+
+  if (lines.Next(line, lineNumber)) {
+    std::vector<bool> taken(fields_.size(), false);
+    CellReader reader{line};
+    for (;;) {
+      const auto kind = reader.Read(value);
+      if (kind == CellReader::Kind::End) break;
+      const std::string title = kind == CellReader::Kind::Value ? UndoEscapes(value) : std::string();
+      const std::size_t column = columnField.size();
+      int field = -1;
+      if (title.empty()) {
+        if (column < fields_.size()) field = static_cast<int>(column);
+      } else {
+        for (std::size_t f = 0; f < fields_.size(); ++f) {
+          if (!taken[f] && SameTitle(fields_[f].ColumnTitle(), title)) {
+            field = static_cast<int>(f);
+            break;
+          }
+        }
+      }
+      if (field >= 0) taken[static_cast<std::size_t>(field)] = true;
+      columnField.push_back(field);
+    }
+  }
+
+  while (lines.Next(line, lineNumber)) {
+    Row row(fields_.size());
+    CellReader reader{line};
+    bool failed = false;
+    for (std::size_t column = 0; column < columnField.size(); ++column) {
+      const auto kind = reader.Read(value);
+      if (kind == CellReader::Kind::End) break;
+      const int field = columnField[column];
+      if (field < 0 || kind == CellReader::Kind::Empty) continue;
+      const FieldDef& def = fields_[static_cast<std::size_t>(field)];
+      Cell& cell = row[static_cast<std::size_t>(field)];
+      switch (def.kind) {
+        case FieldKind::kCalculated: break;
+        case FieldKind::kText: cell = std::string(CutToBytes(UndoEscapes(value), def.size)); break;
+        case FieldKind::kInteger: {
+          // A value with no text at all is left empty; the writer never makes one.
+          if (value.empty()) break;
+          if (const auto number = ParseInteger(value)) {
+            cell = *number;
+          } else {
+            status.error = TableErrc::bad_integer;
+            failed = true;
+          }
+          break;
+        }
+        case FieldKind::kDateTime: {
+          if (value.empty()) break;
+          if (const auto time = ParseCsvDateTime(value)) {
+            cell = *time;
+          } else {
+            status.error = TableErrc::bad_date_time;
+            failed = true;
+          }
+          break;
+        }
+      }
+      if (failed) {
+        static const std::string lineWord = Sj(u8"行目: ");
+        static const std::string column1 = Sj(u8"列「");
+        static const std::string column2 = Sj(u8"」の値「");
+        static const std::string column3 = Sj(u8"」を変換できません");
+        status.message = Utf8ToSjis(fileLabel) + " " + std::to_string(lineNumber) + lineWord + column1 +
+                         def.ColumnTitle() + column2 + std::string(CutToBytes(value, 64)) + column3;
+        break;
+      }
+    }
+    if (failed) {
+      read_incomplete_ = true;
+      break;
+    }
+    rows_.push_back(std::move(row));
+  }
+  First();
+  return status;
+}
+
+}  // namespace mimozabs

@@ -1,0 +1,91 @@
+// Opening and closing a table: the file is read when the table opens and
+// written when it closes.
+#include "platform/codec.h"
+#include "platform/files.h"
+#include "store/table.h"
+
+namespace mimozabs {
+namespace {
+
+// The path with the extension of its last component replaced (or added).
+std::string ChangeFileExt(const std::string& path, std::string_view extension) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::string out = (dot != std::string::npos && dot >= base) ? path.substr(0, dot) : path;
+  out += extension;
+  return out;
+}
+
+TableStatus Failure(std::error_code error, const std::string& path) {
+  return {error, Utf8ToSjis(path) + ": " + Utf8ToSjis(error.message())};
+}
+
+// Writes `bytes` to a new file at `path`: a stale file of that name is removed
+// first and the new one is created exclusively (never through a planted link),
+// then flushed to the disk.
+std::error_code WriteNewFile(const std::string& path, std::string_view bytes) {
+  if (FileExists(path)) {
+    if (std::error_code e = RemoveFile(path)) return e;
+  }
+  Result<File> file = File::CreateExclusive(path);
+  if (!file) return file.error();
+  std::error_code e = file->WriteAll(bytes);
+  if (!e) e = file->Flush();
+  if (!e) e = file->Sync();
+  const std::error_code closed = file->Close();
+  return e ? e : closed;
+}
+
+}  // namespace
+
+TableStatus TMemTable::Open() {
+  if (active_) return {};
+  if (!file_name_.empty() && FileExists(file_name_)) {
+    Result<std::string> bytes = ReadWholeFile(file_name_);
+    if (!bytes) return Failure(bytes.error(), file_name_);
+    return LoadFromCsv(*bytes, file_name_);
+  }
+  rows_.clear();
+  read_incomplete_ = false;
+  active_ = true;
+  First();
+  return {};
+}
+
+TableStatus TMemTable::Close() {
+  if (!active_) return {};
+  Cancel();
+  if (!file_name_.empty() && !read_incomplete_) {
+    const std::string temporary = ChangeFileExt(file_name_, ".$$$");
+    std::string failedPath = temporary;
+    std::error_code e = WriteNewFile(temporary, SaveToCsv());
+    const bool had_file = !e && FileExists(file_name_);
+    // The new file takes over the mode of the one it replaces.
+    if (!e && had_file) e = CopyPermissions(file_name_, temporary);
+    if (!e && had_file && !backup_extension_.empty()) {
+      const std::string backup = ChangeFileExt(file_name_, backup_extension_);
+      failedPath = backup;
+      if (FileExists(backup)) e = RemoveFile(backup);
+      if (!e) e = RenameReplace(file_name_, backup);
+    }
+    // Without a backup the rename replaces the previous file in one step, so
+    // there is no moment without the file.
+    if (!e) {
+      failedPath = file_name_;
+      e = RenameReplace(temporary, file_name_);
+    }
+    if (e) {
+      if (FileExists(temporary)) (void)RemoveFile(temporary);
+      return Failure(e, failedPath);
+    }
+  }
+  rows_.clear();
+  buffer_.clear();
+  read_incomplete_ = false;
+  active_ = false;
+  First();
+  return {};
+}
+
+}  // namespace mimozabs
