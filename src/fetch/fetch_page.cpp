@@ -19,11 +19,23 @@ std::string RewriteAmpersands(const std::string& address) {
   return out;
 }
 
+namespace {
+
+// Less than the spacing since the last start. A last start that lies ahead
+// (the clock was set back) counts as long ago, so that the pass does not
+// wait for the clock to catch up.
+bool TooSoon(LocalMillis now, LocalMillis last) {
+  const auto elapsed = now - last;
+  return elapsed >= std::chrono::milliseconds(0) && elapsed < kFetchSpacing;
+}
+
+}  // namespace
+
 std::uint64_t ChartPageFetcher::FetchPage(const std::string& address, const std::string& file) {
   if (in_.flags.StopRequested) return 0;
 
   // Spacing: a stop ends the wait early, the fetch still goes on.
-  while (in_.clock.Now() - in_.lastFetchTime < kFetchSpacing && !in_.flags.StopRequested) {
+  while (TooSoon(in_.clock.Now(), in_.lastFetchTime) && !in_.flags.StopRequested) {
     Pump();
     in_.sleeper.Sleep(kFetchSpacingStep);
   }

@@ -155,6 +155,15 @@ TEST_F(FetchPageTest, FetchStartsAreSpacedBy900MillisecondsInSteps) {
   EXPECT_EQ(lastFetchTime, At(2024, 1, 5, 9, 30, 16, 542));
 }
 
+TEST_F(FetchPageTest, ALastStartAheadOfTheClockDoesNotHoldThePass) {
+  // The clock was set back by an hour since the last fetch.
+  lastFetchTime = clock.Now() + 1h;
+  auto fetcher = Fetcher();
+  fetcher.FetchPage("http://s.example/x", cacheFile);
+  EXPECT_EQ(trace, "p" "p" "pspspspsps");
+  EXPECT_EQ(lastFetchTime, At(2024, 1, 5, 9, 30, 15, 42));
+}
+
 TEST_F(FetchPageTest, StopDuringTheSpacingEndsTheWaitButTheFetchIsMade) {
   lastFetchTime = clock.Now();
   view.At(3, [this] { flags.StopRequested = true; });
