@@ -1,4 +1,7 @@
-# The program's own version block is made from the project version.
+# The program's own version block is made from the project version. Its source
+# is an interface source, so every program linked with the platform layer
+# compiles it in (an object in a static library would be left out, since no
+# code refers to it).
 foreach(part MINOR PATCH TWEAK)
   if("${PROJECT_VERSION_${part}}" STREQUAL "")
     set(MIMOZABS_VERSION_${part} 0)
@@ -6,6 +9,6 @@ foreach(part MINOR PATCH TWEAK)
     set(MIMOZABS_VERSION_${part} ${PROJECT_VERSION_${part}})
   endif()
 endforeach()
-configure_file(${PROJECT_SOURCE_DIR}/src/platform/own_version.h.in
-               ${PROJECT_BINARY_DIR}/generated/platform/own_version.h @ONLY)
-target_include_directories(mimozabs_platform PRIVATE ${PROJECT_BINARY_DIR}/generated)
+configure_file(${PROJECT_SOURCE_DIR}/src/platform/own_version_block.cpp.in
+               ${PROJECT_BINARY_DIR}/generated/own_version_block.cpp @ONLY)
+target_sources(mimozabs_platform INTERFACE ${PROJECT_BINARY_DIR}/generated/own_version_block.cpp)

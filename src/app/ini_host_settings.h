@@ -1,0 +1,65 @@
+// The host's settings file "../ytk.ini" beside the program's folder, read and
+// written key by key: every call opens, reads (or writes) and closes the file,
+// so a change the host makes during a pass is seen by every later read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "app/host_settings.h"
+
+namespace mimozabs {
+
+// Sections and keys of the host settings file.
+namespace host_keys {
+inline constexpr const char* kSetup = "TSetup";
+inline constexpr const char* kDataList = "TSetup.DataList_Items";
+inline constexpr const char* kDataDir = "DataDir_Text";
+inline constexpr const char* kDays = "NoDLLAfterDays_Text";
+inline constexpr const char* kReuse = "NotExistsDLL_Checked";
+inline constexpr const char* kFastMode = "mimozabs_fast_mode";
+inline constexpr const char* kAskOnConnect = "QonConnect_Checked";
+inline constexpr const char* kSiteBase = "mimozabs_site_base";
+inline constexpr const char* kCount = "Count";
+inline constexpr const char* kAreaBsd = "Area BSD";
+}  // namespace host_keys
+
+// "DataSet " followed by n in decimal digits.
+std::string DataSetSection(int n);
+
+// A whole number in decimal digits with an optional sign; nothing for any
+// other text or one outside the range of int.
+std::optional<int> ParseWholeNumber(std::string_view text);
+
+class IniHostSettings : public HostSettings {
+ public:
+  // `programFolder`: the program's folder (UTF-8, with or without a trailing
+  // "/"); the settings file is "../ytk.ini" from there.
+  explicit IniHostSettings(const std::string& programFolder);
+  // Over a settings file named directly (for tools).
+  static IniHostSettings AtFile(std::string file);
+
+  // The settings file's path.
+  const std::string& FileName() const { return file_; }
+
+  std::string ReadHostSetting(const std::string& key) const override;
+  bool DataSetTakesBS(int n) const override;
+  int ReadDataSetCount() const override;
+
+  // Any key of any section, `fallback` when missing; Shift-JIS.
+  std::string Read(const std::string& section, const std::string& key,
+                   const std::string& fallback) const;
+
+  // The setup dialog's pair over section "TSetup".
+  std::string ReadSetup(const std::string& key, const std::string& fallback) const;
+  // Writes one key of section "TSetup" (the dialog writes only
+  // "mimozabs_fast_mode", as "True" or "False"). Other bytes of the file stay.
+  std::error_code WriteSetup(const std::string& key, const std::string& value);
+
+ private:
+  std::string file_;
+};
+
+}  // namespace mimozabs
