@@ -9,10 +9,10 @@ std::string Pass::WithSlash(std::string folder) {
   return folder;
 }
 
-Pass::Pass(PassView& view, PassEnvironment environment)
+Pass::Pass(PassView& view, TLogFile& log, PassEnvironment environment)
     : program_folder_(WithSlash(environment.programFolder)),
       settings_(program_folder_),
-      log_(environment.clock, program_folder_, environment.programFile),
+      log_(log),
       phases_([&] {
         WgetSettings wget = environment.wget;
         wget.workingFolder = program_folder_;

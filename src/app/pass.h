@@ -1,6 +1,7 @@
-// One pass with everything it works with: the host's settings, the log, the
-// phases over the engine and the controller. The progress window makes one
-// with itself as the view.
+// One pass with everything it works with: the host's settings, the phases over
+// the engine and the controller. The program makes one with the progress
+// window as the view; the log lives outside, since the window's error handler
+// writes to it too.
 #pragma once
 
 #include <memory>
@@ -15,9 +16,8 @@
 namespace mimozabs {
 
 struct PassEnvironment {
-  // The program's folder (UTF-8, with or without a trailing "/") and file.
+  // The program's folder (UTF-8, with or without a trailing "/").
   std::string programFolder;
-  std::string programFile;
   const Clock& clock;
   Sleeper& sleeper;
   // The downloader; its working folder is set to the program's folder.
@@ -26,10 +26,9 @@ struct PassEnvironment {
 
 class Pass {
  public:
-  Pass(PassView& view, PassEnvironment environment);
+  Pass(PassView& view, TLogFile& log, PassEnvironment environment);
 
   PassController& Controller() { return controller_; }
-  TLogFile& Log() { return log_; }
   PassState& State() { return state_; }
 
  private:
@@ -38,7 +37,7 @@ class Pass {
   std::string program_folder_;
   PassState state_;
   IniHostSettings settings_;
-  TLogFile log_;
+  TLogFile& log_;
   EnginePhases phases_;
   PassController controller_;
 };

@@ -31,6 +31,8 @@ const Texts& T() {
 
 std::string DataFolderFromSetting(const std::string& setting, const std::string& programFolder) {
   std::string folder = setting.empty() ? programFolder + ".." : SjisToUtf8(setting);
+  // The program's folder is the working folder: a relative setting is taken from there.
+  if (folder.front() != '/') folder = programFolder + folder;
   // "/" is never the second byte of a double-byte character, so a byte test
   // on the converted path cannot cut a character.
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();

@@ -60,7 +60,8 @@ class PassController {
 };
 
 // The host's data folder from the "DataDir_Text" setting (Shift-JIS): the
-// host's folder when empty; one trailing "/" removed. Returns a file-system path.
+// host's folder when empty, a relative one taken from the program's folder;
+// one trailing "/" removed. Returns a file-system path.
 std::string DataFolderFromSetting(const std::string& setting, const std::string& programFolder);
 
 }  // namespace mimozabs

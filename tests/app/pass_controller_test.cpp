@@ -259,6 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataFolderTest,
                                            FolderCase{"/data/tv//", "/data/tv/"},
                                            FolderCase{"/data/tv", "/data/tv"},
                                            FolderCase{"/", "/"},
+                                           FolderCase{"../data/", "/host/plugin/../data"},
                                            FolderCase{"/data/番組表", "/data/番組表"},
                                            FolderCase{"/data/番組表/", "/data/番組表"}));
 

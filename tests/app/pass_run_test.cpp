@@ -46,10 +46,13 @@ class PassRunTest : public ::testing::Test {
 
   // Runs one pass as the window would: first activation, then closing.
   void RunPass() {
-    Pass pass(view, PassEnvironment{plugin, plugin + "/mimozabs", clock, sleeper, {}});
+    TLogFile log(clock, plugin, plugin + "/mimozabs");
+    Pass pass(view, log, Environment());
     pass.Controller().FormActivate();
     pass.Controller().FormClose();
   }
+
+  PassEnvironment Environment() { return {plugin, clock, sleeper, {}}; }
 
   std::string Data(int n) { return ReadFileBytes(host / ("tvdata" + std::to_string(n) + ".csv")); }
 
@@ -104,19 +107,21 @@ TEST_F(PassRunTest, APassFetchesADayAndAppendsItsProgrammesToEveryDataSetThatTak
 TEST_F(PassRunTest, StopDuringTheDownloadLeavesTheDataFilesAndDeletesTheFetchedPages) {
   WriteSettings("[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\nArea BSD=True\r\n");
   WriteFileBytes(host / "tvdata0.csv", "old line\r\n");
-  Pass pass(view, PassEnvironment{plugin, plugin + "/mimozabs", clock, sleeper, {}});
+  TLogFile log(clock, plugin, plugin + "/mimozabs");
+  Pass pass(view, log, Environment());
   view.OnPhase(Sj("番組表をダウンロード中"), [&] {
     view.At(40, [&] { pass.Controller().ButtonStopClick(); });
   });
   pass.Controller().FormActivate();
   pass.Controller().FormClose();
+  log.SetActive(false);
 
   EXPECT_EQ(Data(0), "old line\r\n");
   EXPECT_FALSE(pass.State().FetchedPages.empty());
   for (const auto& page : pass.State().FetchedPages) EXPECT_FALSE(std::filesystem::exists(page));
-  const std::string log = ReadFileBytes(host / "ytk.log");
-  EXPECT_EQ(CountLines(log, Sj("停止ボタン押下\r\n")), 1);
-  EXPECT_EQ(CountLines(log, Sj("ダウンロード終了")), 0);
+  const std::string logText = ReadFileBytes(host / "ytk.log");
+  EXPECT_EQ(CountLines(logText, Sj("停止ボタン押下\r\n")), 1);
+  EXPECT_EQ(CountLines(logText, Sj("ダウンロード終了")), 0);
 }
 
 TEST_F(PassRunTest, FailedPagesOfTodayAreLoggedAsErrorsAndThePassGoesOn) {
