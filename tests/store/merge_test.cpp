@@ -221,7 +221,9 @@ TEST_F(Merge, FailingAtEveryFileOperationLosesNothing) {
     }
     ++failures;
     EXPECT_NE(result.outcome, Outcome::kCompleted) << "a failure reported as success, n=" << n;
-    if (result.outcome != Outcome::kCompleted && inHandSeen) EXPECT_TRUE(Exists(Intermediate()));
+    if (inHandSeen) {
+      EXPECT_TRUE(Exists(Intermediate())) << "the intermediate file went with a data set undone";
+    }
     ASSERT_LT(n, 10000u);
   }
   std::printf("merge fail-at-N: %llu runs, %d with a failure\n", static_cast<unsigned long long>(n),
