@@ -8,8 +8,8 @@ namespace mimozabs {
 namespace {
 
 // Needles up to this length are found with the library's byte search (its
-// worst case is text length times needle length, bounded here by a constant);
-// longer ones with Knuth-Morris-Pratt, which is linear whatever the needle.
+// worst case is text length times needle length, bounded here by a
+// constant); longer ones with Knuth-Morris-Pratt, linear whatever the needle.
 constexpr std::size_t kShortNeedle = 16;
 
 // Finds byte-wise matches of one needle in one text, in increasing order of
@@ -64,23 +64,34 @@ class ByteMatcher {
   std::size_t resume_from_ = kSjisNpos;
 };
 
-// Walks character starts forward; `at` is always a character start.
+// The last known character start, moved forward to candidates. Whether a
+// candidate starts a character is told by the lead bytes directly before it:
+// a byte that is no lead byte ends a character, and the lead bytes after it
+// pair up from the left. The look back stops at the known start, so each
+// byte is looked at a bounded number of times in all.
 struct CharCursor {
   std::string_view text;
   std::size_t at;
-  // Moves to the first character start at or after `pos`.
-  void AdvanceTo(std::size_t pos) {
-    while (at < pos) at = SjisNextChar(text, at);
+
+  // True when `pos` (at or after the cursor, inside the text) starts a
+  // character; the cursor then moves to the first character start at or
+  // after `pos`.
+  bool AlignTo(std::size_t pos) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t run = pos;
+    while (run > at && IsSjisLeadByte(bytes[run - 1])) --run;
+    const bool starts = (pos - run) % 2 == 0;
+    at = starts ? pos : pos + 1;
+    return starts;
   }
 };
 
-// The first byte-wise match at or after `from` that starts on a character
-// start, with the cursor left on that start.
+// The first match at or after `from` that starts on a character start, with
+// the cursor left on that start.
 std::size_t FindAligned(ByteMatcher& matcher, CharCursor& cursor, std::size_t from) {
   std::size_t candidate = matcher.Next(from);
   while (candidate != kSjisNpos) {
-    cursor.AdvanceTo(candidate);
-    if (cursor.at == candidate) return candidate;
+    if (cursor.AlignTo(candidate)) return candidate;
     // The candidate is a second byte; no match can start before the cursor.
     candidate = matcher.Next(candidate + 1);
   }

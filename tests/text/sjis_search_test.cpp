@@ -4,9 +4,9 @@
 
 #include <random>
 #include <string>
-#include <vector>
 
 #include "platform/codec.h"
+#include "text/literal_text.h"
 
 namespace mimozabs {
 namespace {
@@ -83,33 +83,6 @@ TEST(SjisSearchTest, EmptyNeedleAndOutOfRangeStart) {
   EXPECT_EQ(SjisFind("", "a"), kSjisNpos);
 }
 
-// Plain character-wise search and replace, walking every character start.
-std::size_t ReferenceFind(const std::string& text, const std::string& needle) {
-  for (std::size_t i = 0; i < text.size(); i = SjisNextChar(text, i)) {
-    if (text.compare(i, needle.size(), needle) == 0 && i + needle.size() <= text.size()) return i;
-  }
-  return kSjisNpos;
-}
-
-std::string ReferenceReplaceAll(const std::string& text, const std::string& from,
-                                const std::string& to) {
-  std::vector<std::size_t> starts;
-  std::size_t free_from = 0;
-  for (std::size_t i = 0; i < text.size(); i = SjisNextChar(text, i)) {
-    if (i >= free_from && i + from.size() <= text.size() && text.compare(i, from.size(), from) == 0) {
-      starts.push_back(i);
-      free_from = i + from.size();
-    }
-  }
-  std::string out;
-  std::size_t copied = 0;
-  for (std::size_t start : starts) {
-    out += text.substr(copied, start - copied) + to;
-    copied = start + from.size();
-  }
-  return out + text.substr(copied);
-}
-
 TEST(SjisSearchTest, AgreesWithAPlainCharacterWalkOnRandomTexts) {
   std::mt19937 rng(20240105);
   // Few distinct bytes, lead bytes among them, so that matches and
@@ -130,8 +103,8 @@ TEST(SjisSearchTest, AgreesWithAPlainCharacterWalkOnRandomTexts) {
     } else {
       needle = random_text(1 + rng() % (round % 3 == 0 ? 24 : 3));
     }
-    ASSERT_EQ(SjisFind(text, needle), ReferenceFind(text, needle));
-    ASSERT_EQ(SjisReplaceAll(text, needle, "<>"), ReferenceReplaceAll(text, needle, "<>"));
+    ASSERT_EQ(SjisFind(text, needle), literal::SjisFind(text, needle));
+    ASSERT_EQ(SjisReplaceAll(text, needle, "<>"), literal::SjisReplaceAll(text, needle, "<>"));
   }
   // Long periodic needles in long periodic texts, where a matcher that
   // keeps overlapping state would go wrong.
@@ -140,8 +113,8 @@ TEST(SjisSearchTest, AgreesWithAPlainCharacterWalkOnRandomTexts) {
     std::string text, needle;
     for (std::size_t i = 0, n = 5 + rng() % 60; i < n; ++i) text += unit;
     for (std::size_t i = 0, n = 17 + rng() % 10; i < n; ++i) needle += unit[i % unit.size()];
-    ASSERT_EQ(SjisFind(text, needle), ReferenceFind(text, needle));
-    ASSERT_EQ(SjisReplaceAll(text, needle, "#"), ReferenceReplaceAll(text, needle, "#"));
+    ASSERT_EQ(SjisFind(text, needle), literal::SjisFind(text, needle));
+    ASSERT_EQ(SjisReplaceAll(text, needle, "#"), literal::SjisReplaceAll(text, needle, "#"));
   }
 }
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <stdexcept>
 
 #include "platform/codec.h"
 #include "text/byte_literal.h"
+#include "text/literal_text.h"
 
 namespace mimozabs {
 namespace {
@@ -173,6 +175,16 @@ TEST(TrimSpacesTest, RemovesBlanksControlsAndFullWidthSpacesAtBothEnds) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TrimSpaces(c.text), c.expected) << SjisToUtf8(c.text);
+  }
+}
+
+TEST(TrimSpacesTest, AgreesWithTheLiteralStepsOnRandomTexts) {
+  std::mt19937 rng(42);
+  const std::string alphabet = "\x81\x40\x83\x20\x09a";
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (std::size_t i = 0, n = rng() % 24; i < n; ++i) text += alphabet[rng() % alphabet.size()];
+    ASSERT_EQ(TrimSpaces(text), literal::TrimSpaces(text)) << ::testing::PrintToString(text);
   }
 }
 
