@@ -40,3 +40,13 @@ if(Python3_Interpreter_FOUND)
                    -DOUT=${CMAKE_CURRENT_BINARY_DIR}/drawn_pictures -P ${ui_tests}/pictures_match.cmake)
   set_tests_properties(ui_pictures_match_generator PROPERTIES LABELS ui)
 endif()
+
+# The windows, with Qt Test on the offscreen platform: one program per file.
+set(CMAKE_AUTOMOC ON)
+foreach(name IN ITEMS form_dll)
+  add_executable(test_ui_${name} ${ui_tests}/${name}_test.cpp ${ui_tests}/ui_test_support.h)
+  target_link_libraries(test_ui_${name} PRIVATE mimozabs_ui Qt6::Test)
+  target_include_directories(test_ui_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${ui_tests})
+  add_test(NAME ui_${name} COMMAND test_ui_${name})
+  set_tests_properties(ui_${name} PROPERTIES LABELS ui ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endforeach()

@@ -1,0 +1,308 @@
+#include "ui/form_dll.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+#include <algorithm>
+#include <thread>
+
+#include "platform/codec.h"
+#include "ui/about_form.h"
+#include "ui/plugin_application.h"
+#include "ui/window_placement.h"
+
+namespace mimozabs {
+namespace {
+
+constexpr int kWidth = 445;
+constexpr int kHeight = 183;
+
+QString FromSjis(const std::string& sjis) { return QString::fromStdString(SjisToUtf8(sjis)); }
+
+QFont PixelFont(int pixels) {
+  QFont font;
+  font.setFamilies(WindowFontFamilies());
+  font.setPixelSize(pixels);
+  return font;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon,
+                        QRect geometry) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setIcon(parent->style()->standardIcon(icon, nullptr, button));
+  button->setIconSize(QSize(16, 16));
+  button->setGeometry(geometry);
+  button->setFocusPolicy(Qt::StrongFocus);
+  return button;
+}
+
+}  // namespace
+
+QStringList WindowFontFamilies() {
+  return {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")};
+}
+
+TFormDLL::TFormDLL(LogSink& log, TVersion version, QWidget* parent)
+    : QWidget(parent), log_(log), version_(std::move(version)) {
+  setObjectName(QStringLiteral("TFormDLL"));
+  setWindowTitle(QStringLiteral("番組データダウンロード中..."));
+  setFont(PixelFont(12));
+  setFixedSize(kWidth, kHeight);
+
+  Rgn1 = new TRgn(this);
+  Rgn1->setObjectName(QStringLiteral("Rgn1"));
+  Rgn1->move(0, 0);
+  Rgn1->SetAutoSize(true);
+
+  RxLabel1 = new QLabel(QStringLiteral("TVミモザ(BS)"), this);
+  RxLabel1->setObjectName(QStringLiteral("RxLabel1"));
+  RxLabel1->setFont(PixelFont(16));
+  RxLabel1->setStyleSheet(QStringLiteral("color: navy; background: transparent;"));
+  RxLabel1->move(16, 16);
+  RxLabel1->adjustSize();
+
+  Label1 = new QLabel(this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setFont(PixelFont(16));
+  Label1->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+  Label1->setGeometry(24, 48, 353, 25);
+
+  Label2 = new QLabel(this);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  Label2->setFont(PixelFont(12));
+  Label2->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+  Label2->move(24, 80);
+  Label2->adjustSize();
+
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setGeometry(10, 104, 425, 12);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  // A press on the bar is the bar's own, not a drag of the window.
+  ProgressBar1->setAttribute(Qt::WA_NoMousePropagation);
+
+  ButtonPlay = MakeButton(this, "ButtonPlay", QStringLiteral("再開"), QStyle::SP_MediaPlay, {56, 138, 81, 25});
+  ButtonSkip = MakeButton(this, "ButtonSkip", QStringLiteral("スキップ"), QStyle::SP_MediaSkipForward,
+                          {145, 138, 81, 25});
+  ButtonStop = MakeButton(this, "ButtonStop", QStringLiteral("停止"), QStyle::SP_MediaStop, {232, 138, 81, 25});
+  ButtonPause = MakeButton(this, "ButtonPause", QStringLiteral("一時停止"), QStyle::SP_MediaPause,
+                           {320, 138, 81, 25});
+  ButtonHome = MakeButton(this, "ButtonHome", QString(), QStyle::SP_DirHomeIcon, {360, 48, 25, 25});
+  ButtonHome->setToolTip(QStringLiteral("ホームページを開く"));
+  ButtonAbout = MakeButton(this, "ButtonAbout", QString(), QStyle::SP_MessageBoxInformation, {384, 48, 25, 25});
+  ButtonAbout->setToolTip(QStringLiteral("バージョン情報を表示する"));
+  ButtonPlay->setEnabled(false);
+
+  setTabOrder(ButtonPause, ButtonStop);
+  setTabOrder(ButtonStop, ButtonSkip);
+  setTabOrder(ButtonSkip, ButtonPlay);
+  setTabOrder(ButtonPlay, ButtonHome);
+  setTabOrder(ButtonHome, ButtonAbout);
+
+  const auto handler = [this](void (PassDriver::*click)()) {
+    return [this, click] {
+      Guarded([this, click] {
+        if (driver_ != nullptr) (driver_->*click)();
+      });
+    };
+  };
+  connect(ButtonPause, &QPushButton::clicked, this, handler(&PassDriver::ButtonPauseClick));
+  connect(ButtonPlay, &QPushButton::clicked, this, handler(&PassDriver::ButtonPlayClick));
+  connect(ButtonSkip, &QPushButton::clicked, this, handler(&PassDriver::ButtonSkipClick));
+  connect(ButtonStop, &QPushButton::clicked, this, handler(&PassDriver::ButtonStopClick));
+  connect(ButtonHome, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonHomeClick(); }); });
+  connect(ButtonAbout, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonAboutClick(); }); });
+
+  FormCreate();
+}
+
+TFormDLL::~TFormDLL() = default;
+
+void TFormDLL::FormCreate() {
+  if (PluginApplication* app = PluginApplication::Instance()) app->SetLog(&log_);
+  Rgn1->lower();
+  Rgn1->SetRgnBitmap(QImage(QStringLiteral(":/mimozabs/progress_folder.bmp")));
+  Rgn1->LoadRegion();
+  Rgn1->ApplyRegion();
+  RestorePlacement();
+}
+
+template <typename Handler>
+void TFormDLL::Guarded(Handler handler) {
+  try {
+    handler();
+  } catch (...) {
+    LogCurrentError(log_);
+  }
+}
+
+// --- PassView ---------------------------------------------------------------
+
+void TFormDLL::SetPhaseText(const std::string& text) { Label1->setText(FromSjis(text)); }
+
+void TFormDLL::SetDetailText(const std::string& text) {
+  detail_ = text;
+  Label2->setText(FromSjis(text));
+  Label2->adjustSize();
+}
+
+void TFormDLL::SetProgressRange(int minimum, int maximum) {
+  range_min_ = minimum;
+  range_max_ = maximum;
+  // An empty range shows an empty bar (the toolkit would show a busy one).
+  if (maximum > minimum) {
+    ProgressBar1->setRange(minimum, maximum);
+  } else {
+    ProgressBar1->setRange(0, 1);
+  }
+  SetProgressPosition(ProgressBar1->value());
+}
+
+void TFormDLL::SetProgressPosition(int position) {
+  if (range_max_ <= range_min_) {
+    ProgressBar1->setValue(0);
+    return;
+  }
+  // The bar keeps its position inside its range, as the system's does.
+  ProgressBar1->setValue(std::clamp(position, range_min_, range_max_));
+}
+
+QPushButton* TFormDLL::Button(TransportButton button) const {
+  switch (button) {
+    case TransportButton::Play: return ButtonPlay;
+    case TransportButton::Pause: return ButtonPause;
+    case TransportButton::Skip: return ButtonSkip;
+    case TransportButton::Stop: return ButtonStop;
+  }
+  return ButtonStop;
+}
+
+void TFormDLL::SetButtonEnabled(TransportButton button, bool enabled) { Button(button)->setEnabled(enabled); }
+
+bool TFormDLL::ButtonEnabled(TransportButton button) const { return Button(button)->isEnabled(); }
+
+void TFormDLL::Repaint() { repaint(); }
+
+void TFormDLL::ProcessPendingMessages() {
+  std::this_thread::yield();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// --- Buttons ----------------------------------------------------------------
+
+void TFormDLL::ButtonHomeClick() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kListingsHomePage))); }
+
+void TFormDLL::ButtonAboutClick() {
+  if (about_ == nullptr) about_ = new TAboutForm(version_, this);
+  about_->ShowNonModal();
+}
+
+// --- Window events ----------------------------------------------------------
+
+void TFormDLL::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!activated_) {
+    ButtonPause->setFocus(Qt::OtherFocusReason);
+    // Shown, then the event loop idle: the first activation where the
+    // platform never activates the window (no window manager, offscreen).
+    QTimer::singleShot(0, this, [this] { FirstActivation(); });
+  }
+}
+
+void TFormDLL::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
+    QMetaObject::invokeMethod(this, [this] { FirstActivation(); }, Qt::QueuedConnection);
+  }
+}
+
+void TFormDLL::FirstActivation() {
+  if (activated_ || closed_) return;
+  activated_ = true;
+  running_ = true;
+  Guarded([this] {
+    if (driver_ != nullptr) driver_->FormActivate();
+  });
+  running_ = false;
+  for (QPushButton* button : {ButtonPlay, ButtonStop, ButtonSkip, ButtonPause}) button->setEnabled(false);
+  close();
+}
+
+void TFormDLL::closeEvent(QCloseEvent* event) {
+  Guarded([this] {
+    if (driver_ != nullptr) driver_->FormClose();
+  });
+  if (running_) {
+    // Closed by the user during the pass: the stop flag is set and the pass
+    // winds down; the window closes when it has ended.
+    event->ignore();
+    return;
+  }
+  closed_ = true;
+  SavePlacement();
+  if (about_ != nullptr) about_->hide();
+  event->accept();
+}
+
+void TFormDLL::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (ButtonStop->isEnabled()) ButtonStop->click();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+// A press anywhere on the body drags the window: the system moves it when it
+// can, else the window follows the pointer.
+void TFormDLL::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  event->accept();
+  if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
+  dragging_ = true;
+  drag_offset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void TFormDLL::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+    move(event->globalPosition().toPoint() - drag_offset_);
+    event->accept();
+    return;
+  }
+  QWidget::mouseMoveEvent(event);
+}
+
+void TFormDLL::mouseReleaseEvent(QMouseEvent* event) {
+  dragging_ = false;
+  QWidget::mouseReleaseEvent(event);
+}
+
+// --- Placement --------------------------------------------------------------
+
+void TFormDLL::RestorePlacement() {
+  if (!RestoreWindowPlacement(*this, QStringLiteral("TFormDLL"), false)) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      move(area.center() - QPoint(kWidth / 2, kHeight / 2));
+    }
+  }
+}
+
+void TFormDLL::SavePlacement() const { SaveWindowPlacement(*this, QStringLiteral("TFormDLL")); }
+
+}  // namespace mimozabs

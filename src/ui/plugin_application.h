@@ -1,0 +1,43 @@
+// The application object. Its notify is the application-wide handler for
+// errors that nothing else caught: no exception may travel through the
+// toolkit's event loop, so every one that reaches it is written to the log as
+// an error line and nothing is shown.
+#pragma once
+
+#include <QApplication>
+#include <exception>
+#include <string>
+
+#include "app/log_sink.h"
+
+namespace mimozabs {
+
+// The log text (Shift-JIS) of an error: engine errors carry Shift-JIS, the
+// window shape's errors UTF-8.
+std::string ErrorTextForLog(const std::exception& error);
+
+// Writes the error that is being handled (call inside a catch block) to
+// `log` as an error line. Never throws.
+void LogCurrentError(LogSink& log) noexcept;
+// The same to the application's log, if there is one.
+void ReportCurrentError() noexcept;
+
+class PluginApplication : public QApplication {
+ public:
+  PluginApplication(int& argc, char** argv);
+  ~PluginApplication() override;
+
+  // Where errors go; null: nowhere. The sink must outlive its use.
+  void SetLog(LogSink* log) { log_ = log; }
+  LogSink* Log() const { return log_; }
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  // The running PluginApplication, or null.
+  static PluginApplication* Instance();
+
+ private:
+  LogSink* log_ = nullptr;
+};
+
+}  // namespace mimozabs

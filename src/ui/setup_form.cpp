@@ -1,0 +1,266 @@
+#include "ui/setup_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+
+#include "platform/codec.h"
+#include "store/station_tables.h"
+#include "ui/addresses.h"
+#include "ui/form_dll.h"
+#include "ui/window_placement.h"
+
+namespace mimozabs {
+namespace {
+
+// The client area that the window's outer size of 405 x 331 (smallest
+// 326 x 100) leaves inside a frame of the system's usual size.
+constexpr int kClientWidth = 397;
+constexpr int kClientHeight = 304;
+constexpr int kMinClientWidth = 318;
+constexpr int kMinClientHeight = 73;
+constexpr int kPanelTop = 72;
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+bool AskYesNo(QWidget* parent, const QString& question) {
+  return QMessageBox::question(parent, QApplication::applicationName(), question,
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+}  // namespace
+
+// --- The grid ----------------------------------------------------------------
+
+TSetupGrid::TSetupGrid(QWidget* parent) : QTableView(parent) {
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setShowGrid(true);
+  verticalHeader()->hide();
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  horizontalHeader()->setStretchLastSection(false);
+  setTabKeyNavigation(true);
+}
+
+void TSetupGrid::CommitOpenEdit() {
+  if (state() != QAbstractItemView::EditingState) return;
+  QWidget* editor = indexWidget(currentIndex());
+  if (editor == nullptr) editor = QApplication::focusWidget();
+  if (editor != nullptr && viewport()->isAncestorOf(editor)) {
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+}
+
+void TSetupGrid::keyPressEvent(QKeyEvent* event) {
+  const bool lastRow = !currentIndex().isValid() || currentIndex().row() == model()->rowCount() - 1;
+  if ((event->key() == Qt::Key_Down && lastRow && event->modifiers() == Qt::NoModifier) ||
+      (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier)) {
+    if (onAppend) onAppend();
+    event->accept();
+    return;
+  }
+  if (event->key() == Qt::Key_Delete && (event->modifiers() == Qt::ControlModifier)) {
+    if (onDelete) onDelete();
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+// --- The dialog --------------------------------------------------------------
+
+TSetup::TSetup(const std::string& programFolder, QWidget* parent)
+    : QWidget(parent), TableTV(MakeTableTV()), program_folder_(WithSlash(programFolder)),
+      settings_(program_folder_) {
+  setObjectName(QStringLiteral("TSetup"));
+  setWindowTitle(QStringLiteral("TVミモザプラグイン(BS)設定"));
+  QFont font;
+  font.setFamilies(WindowFontFamilies());
+  font.setPointSize(9);
+  setFont(font);
+  setMinimumSize(kMinClientWidth, kMinClientHeight);
+  resize(kClientWidth, kClientHeight);
+  move(260, 107);
+
+  confirm = [this](const QString& question) { return AskYesNo(this, question); };
+
+  isFastMode = new QCheckBox(QStringLiteral("高速モード(番組の明細を取得しない)"), this);
+  isFastMode->setObjectName(QStringLiteral("isFastMode"));
+  isFastMode->setGeometry(8, 8, 241, 17);
+  ButtonClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("閉じる"), this);
+  ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
+  ButtonHelp = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), QString(), this);
+  ButtonHelp->setObjectName(QStringLiteral("ButtonHelp"));
+  Label1 = new QLabel(QStringLiteral("TV局名の変換設定を行います。"), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->move(8, 56);
+  Label1->adjustSize();
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  RxDBGrid1 = new TSetupGrid(Panel1);
+  RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
+  DataSource1 = new TableTvModel(TableTV, this);
+  RxDBGrid1->setModel(DataSource1);
+  const int digit = RxDBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+  RxDBGrid1->setColumnWidth(0, digit * 24 + 4);
+  RxDBGrid1->setColumnWidth(1, digit * 23 + 4);
+  RxDBGrid1->confirmDelete = [this] { return confirm(DeleteQuestion()); };
+  RxDBGrid1->onAppend = [this] { AppendRow(); };
+  RxDBGrid1->onDelete = [this] { DeleteCurrentRow(); };
+
+  connect(ButtonClose, &QPushButton::clicked, this, [this] { ButtonCloseClick(); });
+  connect(ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(); });
+  connect(RxDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current, const QModelIndex&) {
+            // Leaving the new row posts it (or drops it when left empty).
+            const auto pending = DataSource1->PendingRow();
+            if (pending && (!current.isValid() || current.row() != *pending)) {
+              QTimer::singleShot(0, this, [this] {
+                const auto still = DataSource1->PendingRow();
+                const QModelIndex now = RxDBGrid1->currentIndex();
+                if (still && (!now.isValid() || now.row() != *still)) DataSource1->FinishPendingRow();
+              });
+            }
+          });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    const auto inGrid = [this](QWidget* w) { return w != nullptr && (w == RxDBGrid1 || RxDBGrid1->isAncestorOf(w)); };
+    if (inGrid(old) && !inGrid(now)) FocusLeftGrid();
+  });
+
+  LayOut();
+  FormCreate();
+  RestoreWindowPlacement(*this, QStringLiteral("TSetup"), true);
+}
+
+TSetup::~TSetup() = default;
+
+QString TSetup::DeleteQuestion() { return QStringLiteral("レコードを削除しますか?"); }
+
+void TSetup::FormCreate() {
+  TableTV.SetFileName(program_folder_ + "../" + kStationConversionFileName);
+  isFastMode->setChecked(ReadSetting(host_keys::kFastMode) != "False");
+}
+
+std::string TSetup::ReadSetting(const std::string& key) const { return settings_.ReadSetup(key, ""); }
+
+std::error_code TSetup::WriteSetting(const std::string& key, const std::string& value) {
+  return settings_.WriteSetup(key, value);
+}
+
+void TSetup::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!activated_) QTimer::singleShot(0, this, [this] { FormActivate(); });
+}
+
+void TSetup::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) FormActivate();
+}
+
+void TSetup::FormActivate() {
+  if (activated_) return;
+  activated_ = true;
+  if (!TableTV.Active()) {
+    TableTV.Open();
+    DataSource1->Reload();
+  }
+}
+
+void TSetup::closeEvent(QCloseEvent* event) {
+  if (!FormClose()) {
+    event->ignore();
+    return;
+  }
+  SaveWindowPlacement(*this, QStringLiteral("TSetup"));
+  event->accept();
+}
+
+bool TSetup::FormClose() {
+  // What the user sees in the grid is what closing saves: an edit still
+  // open in a cell and a new row not yet posted are posted first.
+  RxDBGrid1->CommitOpenEdit();
+  DataSource1->FinishPendingRow();
+  QString failure;
+  if (TableTV.Active()) {
+    const TableStatus status = TableTV.Close();
+    if (!status.ok()) failure = QString::fromStdString(SjisToUtf8(status.message));
+  }
+  const std::error_code written =
+      WriteSetting(host_keys::kFastMode, isFastMode->isChecked() ? "True" : "False");
+  if (written) {
+    if (!failure.isEmpty()) failure += QLatin1Char('\n');
+    failure += QString::fromStdString(settings_.FileName()) + QStringLiteral(": ") +
+               QString::fromStdString(written.message());
+  }
+  if (failure.isEmpty()) return true;
+  DataSource1->Reload();
+  // Saving failed: the table is still open with its rows. Closing now would
+  // lose the changes, so the user decides.
+  return confirm(QStringLiteral("設定を保存できませんでした。\n") + failure +
+                 QStringLiteral("\n保存せずに閉じますか?"));
+}
+
+void TSetup::ButtonCloseClick() { close(); }
+
+void TSetup::ButtonHelpClick() {
+  if (ConfirmConnect()) QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpPage)));
+}
+
+bool TSetup::ConfirmConnect() {
+  if (ReadSetting(host_keys::kAskOnConnect) == "True") {
+    return confirm(QStringLiteral("インターネットに接続しますか"));
+  }
+  return true;
+}
+
+void TSetup::AppendRow() {
+  if (!TableTV.Active()) return;
+  RxDBGrid1->CommitOpenEdit();
+  const int row = DataSource1->AppendRow();
+  RxDBGrid1->setCurrentIndex(DataSource1->index(row, 0));
+  RxDBGrid1->scrollTo(DataSource1->index(row, 0));
+}
+
+void TSetup::DeleteCurrentRow() {
+  const QModelIndex current = RxDBGrid1->currentIndex();
+  if (!current.isValid()) return;
+  if (DataSource1->PendingRow() == current.row()) {
+    DataSource1->DeleteRow(current.row());
+    return;
+  }
+  if (!confirm(DeleteQuestion())) return;
+  DataSource1->DeleteRow(current.row());
+}
+
+void TSetup::FocusLeftGrid() {
+  RxDBGrid1->CommitOpenEdit();
+  DataSource1->FinishPendingRow();
+}
+
+void TSetup::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOut();
+}
+
+void TSetup::LayOut() {
+  // Close and Help keep their distance from the right edge; the grid's
+  // panel grows with the window on all four sides.
+  ButtonClose->setGeometry(width() - (kClientWidth - 279), 8, 75, 25);
+  ButtonHelp->setGeometry(width() - (kClientWidth - 364), 8, 25, 25);
+  Panel1->setGeometry(0, kPanelTop, width(), std::max(0, height() - kPanelTop));
+  RxDBGrid1->setGeometry(Panel1->rect());
+}
+
+}  // namespace mimozabs

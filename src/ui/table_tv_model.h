@@ -1,0 +1,46 @@
+// The station conversion table TableTV as a grid model: one row per table
+// row, columns OldChannel and NewChannel, edited in place. A new row is
+// appended at the end; until it is posted it lives in the model only, and a
+// new row left empty is dropped instead of posted.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <array>
+#include <optional>
+#include <string>
+
+#include "store/table.h"
+
+namespace mimozabs {
+
+class TableTvModel : public QAbstractTableModel {
+ public:
+  explicit TableTvModel(TMemTable& table, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  // Starts a new row at the end (nothing when one is pending already);
+  // returns its row number.
+  int AppendRow();
+  // The row that is pending, if any.
+  std::optional<int> PendingRow() const;
+  // Posts the pending row to the table, or drops it when it is empty.
+  void FinishPendingRow();
+  // Deletes row `row` from the table (a pending row is simply dropped).
+  void DeleteRow(int row);
+  // Rereads the table (after it was opened).
+  void Reload();
+
+ private:
+  TMemTable& table_;
+  int old_field_;
+  int new_field_;
+  std::optional<std::array<std::string, 2>> pending_;  // Shift-JIS
+};
+
+}  // namespace mimozabs
