@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs one real pass of the plug-in against the bundled sample listings site:
+# builds, starts the site, lays out a host folder with settings for one data
+# set that takes BS and a day count of 1, runs mimozabs (in a window when a
+# display is there, offscreen otherwise), and shows what reached the host's
+# data file and log.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/install-deps.sh
+
+echo "== build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIMOZABS_WERROR=ON >/dev/null
+cmake --build build -j "$(nproc)" --target mimozabs mimozabs-inspect
+
+host="$root/out/demo-host"
+rm -rf "$host"
+mkdir -p "$host/plugins" "$host/temp"
+# The host starts its plug-ins from a sub-folder of its own folder; a copy,
+# not a link, so that the program's folder is that sub-folder.
+cp build/src/ui/mimozabs "$host/plugins/mimozabs"
+
+echo "== sample site"
+site_out=$(mktemp)
+python3 tests/site/site.py serve >"$site_out" &
+site_pid=$!
+trap 'kill $site_pid 2>/dev/null || true; rm -f "$site_out"' EXIT
+for _ in $(seq 50); do
+  grep -q '^PORT ' "$site_out" && break
+  sleep 0.1
+done
+port=$(sed -n 's/^PORT //p' "$site_out")
+[ -n "$port" ] || { echo "the sample site did not start" >&2; exit 1; }
+echo "listening on 127.0.0.1:$port"
+
+printf '%s\r\n' \
+  '[TSetup]' 'NoDLLAfterDays_Text=1' "mimozabs_site_base=http://127.0.0.1:$port" \
+  '[TSetup.DataList_Items]' 'Count=1' \
+  '[DataSet 0]' 'Area BSD=True' >"$host/ytk.ini"
+
+echo "== one pass (16 chart pages, about 25 s with the polite spacing)"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  export QT_QPA_PLATFORM=offscreen
+fi
+temp="$host/temp" "$host/plugins/mimozabs"
+
+echo "== the plug-in's lines in $host/ytk.log"
+iconv -f CP932 -t UTF-8 "$host/ytk.log"
+
+data="$host/tvdata0.csv"
+[ -s "$data" ] || { echo "no rows reached $data" >&2; exit 1; }
+rows=$(($(wc -l <"$data") - 1))
+echo "== $data: $rows programme rows; the first ten, in UTF-8"
+iconv -f CP932 -t UTF-8 "$data" | head -n 11
+echo "== station files"
+echo "tvconvert.csv: $(($(wc -l <"$host/tvconvert.csv") - 1)) conversion pairs; tvchdata.csv: $(($(wc -l <"$host/tvchdata.csv") - 1)) stations"
+echo "The host folder stays in $host for a look."
