@@ -1,0 +1,237 @@
+// The parse pass over a cache folder: which pages are read, which deleted,
+// the sort, the end-time fix-up, the log line, skip and stop, and the
+// intermediate file written also when an error ends the pass.
+#include <gtest/gtest.h>
+
+#include "app/host_settings.h"
+#include "app/log_sink.h"
+#include "chart_fixture.h"
+#include "parse/parse_pass.h"
+#include "platform/files.h"
+#include "platform/sleeper.h"
+
+namespace mimozabs::testing {
+namespace {
+
+constexpr const char* kH87 = "height: 87px;";
+
+class Settings : public HostSettings {
+ public:
+  std::string fastMode;
+  bool hasFastMode = false;
+  std::string ReadHostSetting(const std::string& key) const override {
+    return key == "mimozabs_fast_mode" && hasFastMode ? fastMode : std::string();
+  }
+  bool DataSetTakesBS(int) const override { return true; }
+  int ReadDataSetCount() const override { return 1; }
+};
+
+class Log : public LogSink {
+ public:
+  std::vector<std::string> lines;
+  bool WriteLine(const std::string& text, bool isError) override {
+    lines.push_back((isError ? "ERROR " : "") + SjisToUtf8(text));
+    return true;
+  }
+};
+
+class NoSleep : public Sleeper {
+ public:
+  int sleeps = 0;
+  void Sleep(std::chrono::milliseconds) override { ++sleeps; }
+};
+
+// A page of `stations` stations with `perStation` 15-minute programmes each,
+// from 17:00 on the 5th.
+std::string Page(int stations, int perStation, const std::string& prefix = "T") {
+  PageBuilder page;
+  for (int s = 0; s < stations; ++s) page.Station("20010" + std::to_string(s), "Ｓ" + std::to_string(s));
+  for (int s = 0; s < stations; ++s) {
+    for (int i = 0; i < perStation; ++i) {
+      char hhmm[24];
+      std::snprintf(hhmm, sizeof hhmm, "%02d%02d", 17 + i / 4, (i % 4) * 15);
+      page.Cell("20010" + std::to_string(s), "20240105", hhmm, "height: 42px;",
+                prefix + std::to_string(i), "");
+    }
+  }
+  return page.Html();
+}
+
+class ParsePassTest : public ChartFixture {
+ protected:
+  void RunPass() {
+    ParsePassContext context{flags,  view,     clock,    sleeper, settings, log,     "http://site",
+                             tableMas, tableTV, tableChData, CacheFolder(), fetched, Date{std::chrono::year{2024} / 1 / 5},
+                             Date{std::chrono::year{2024} / 1 / 12}, TempFolder()};
+    ParseChartPages(context);
+  }
+  std::string Intermediate() const { return TempFolder() + "mimozabsd.dat"; }
+  // The rows of the intermediate file, as read back.
+  TMemTable ReadBack() {
+    TMemTable table = MakeTableMas();
+    table.SetFileName(Intermediate());
+    EXPECT_TRUE(table.Open().ok());
+    return table;
+  }
+
+  Settings settings;
+  Log log;
+  NoSleep sleeper;
+  TMemTable tableChData = MakeTableTVChData();
+  std::vector<std::string> fetched;
+};
+
+TEST_F(ParsePassTest, ReadsOnlyFetchedPagesAndDeletesThoseThatGiveTooFew) {
+  const std::string good = WritePage("mimozabs1010517.html", Page(2, 6, "G"));
+  const std::string poor = WritePage("mimozabs2010517.html", Page(2, 2, "P"));
+  const std::string old = WritePage("mimozabs3010517.html", Page(2, 6, "O"));
+  fetched = {good, poor};
+  tableMas.Close();
+  RunPass();
+  EXPECT_TRUE(FileExists(good));
+  EXPECT_FALSE(FileExists(poor));
+  EXPECT_TRUE(FileExists(old));
+  TMemTable table = ReadBack();
+  EXPECT_EQ(table.RecordCount(), 12u + 4u);  // the poor page's rows stay
+  for (std::size_t i = 0; i < table.RecordCount(); ++i) {
+    table.MoveTo(i);
+    EXPECT_NE(SjisToUtf8(table.AsText("Title"))[0], 'O');
+  }
+  EXPECT_EQ(view.DetailText(), "");
+  EXPECT_TRUE(tableTV.Active());
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0], "2024-01-05 12:00:00 TVミモザ(BS) 1月5日(金)～1月12日(金)ダウンロード終了");
+  EXPECT_EQ(std::count(view.details.begin(), view.details.end(), Sj(u8"01月05日を解析中・・・")), 2);
+}
+
+TEST_F(ParsePassTest, SortsAndClosesGaps) {
+  PageBuilder page;
+  page.Station("200101", "Ｂ").Station("200102", "Ａ");
+  page.Cell("200101", "20240105", "2100", "height: 177px;", "b2", "")
+      .Cell("200101", "20240105", "2000", kH87, "b1", "最大延長21:30まで")  // 20:00-20:30, then 21:00
+      .Cell("200102", "20240105", "2000", "height: 267px;", "a1", "")        // 20:00-21:30 overlaps
+      .Cell("200102", "20240105", "2100", "", "a2", "")                      // no height: end = start
+      .Cell("200102", "20240105", "2200", "", "a3", "");                     // last keeps its end
+  fetched = {WritePage("mimozabs1010517.html", page.Html())};
+  tableMas.Close();
+  RunPass();
+  TMemTable table = ReadBack();
+  ASSERT_EQ(table.RecordCount(), 5u);
+  const auto row = [&table](std::size_t i, const char* field) {
+    table.MoveTo(i);
+    return SjisToUtf8(table.AsText(field));
+  };
+  EXPECT_EQ(row(0, "Title"), "a1");
+  EXPECT_EQ(row(0, "EndDateTime"), "2024-01-05 21:30:00");
+  EXPECT_EQ(row(1, "Title"), "a2");
+  EXPECT_EQ(row(1, "EndDateTime"), "2024-01-05 22:00:00");
+  EXPECT_EQ(row(2, "Title"), "a3");
+  EXPECT_EQ(row(2, "EndDateTime"), "2024-01-05 22:00:00");
+  EXPECT_EQ(row(3, "Title"), "b1");
+  EXPECT_EQ(row(3, "EndDateTime"), "2024-01-05 21:00:00");
+  // The notice of the read (30 minutes) and that of the new end (30 minutes after 21:00).
+  EXPECT_EQ(row(3, "Memo"), "最大延長21:30まで【延長注意】【延長注意60分】【延長注意30分】");
+  EXPECT_EQ(row(4, "Title"), "b2");
+  EXPECT_EQ(row(4, "EndDateTime"), "2024-01-05 22:00:00");
+}
+
+TEST_F(ParsePassTest, FastModeSettingDecidesWhoSetsTheRange) {
+  fetched = {WritePage("mimozabs1010517.html", Page(1, 4))};
+  for (const char* value : {"False", "false", ""}) {
+    SCOPED_TRACE(value);
+    settings.fastMode = value;
+    settings.hasFastMode = *value != '\0';
+    view.rangeMax = -1;
+    int largest = 0;
+    view.onPump = [&] { largest = std::max(largest, view.rangeMax); };
+    tableMas.Close();
+    RunPass();
+    if (std::string(value) == "False") {
+      EXPECT_GT(largest, 1);  // the node count of the page
+    } else {
+      EXPECT_EQ(largest, 1);  // the number of fetched pages
+    }
+  }
+}
+
+TEST_F(ParsePassTest, SkipDuringAPageEndsTheLoopButTheTableIsStillWritten) {
+  const std::string first = WritePage("mimozabs1010517.html", Page(2, 12));
+  const std::string second = WritePage("mimozabs2010517.html", Page(2, 12));
+  fetched = {first, second};
+  view.At(40, [this] { flags.SkipRequested = true; });
+  tableMas.Close();
+  RunPass();
+  EXPECT_FALSE(FileExists(first));  // judged by the rows it gave: too few
+  EXPECT_TRUE(FileExists(second));  // never read
+  TMemTable table = ReadBack();
+  EXPECT_GT(table.RecordCount(), 0u);
+  EXPECT_LT(table.RecordCount(), 24u);
+  EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST_F(ParsePassTest, StopBeforeTheFirstPageStillWritesTheLogAndTheFile) {
+  fetched = {WritePage("mimozabs1010517.html", Page(1, 4))};
+  flags.StopRequested = true;
+  tableMas.Close();
+  RunPass();
+  EXPECT_TRUE(FileExists(fetched[0]));
+  EXPECT_EQ(ReadBack().RecordCount(), 0u);
+  EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST_F(ParsePassTest, MissingCacheFolderGivesAnEmptyTable) {
+  std::filesystem::remove_all(CacheFolder());
+  tableMas.Close();
+  RunPass();
+  EXPECT_EQ(ReadBack().RecordCount(), 0u);
+  EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST_F(ParsePassTest, AnErrorEndsThePassAfterTheIntermediateFileIsWritten) {
+  fetched = {WritePage("mimozabs1010517.html", Page(1, 4)), WritePage("mimozabs2010517.html", Page(1, 4))};
+  // The station data file lies in a folder that is not there: its write fails.
+  tableChData.SetFileName((folder_ / "missing" / "tvchdata.csv").string());
+  tableMas.Close();
+  EXPECT_THROW(RunPass(), std::runtime_error);
+  EXPECT_FALSE(tableMas.Active());
+  EXPECT_EQ(view.DetailText(), "");
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(ReadBack().RecordCount(), 4u);  // the first page's rows
+}
+
+TEST_F(ParsePassTest, LeftoverIntermediateFileIsReplaced) {
+  std::ofstream(Intermediate(), std::ios::binary) << "\"開始時間\",\n\"01/01/2000\",\n";
+  fetched = {WritePage("mimozabs1010517.html", Page(1, 4))};
+  tableMas.Close();
+  RunPass();
+  EXPECT_EQ(ReadBack().RecordCount(), 4u);
+}
+
+TEST(FixEndTimes, WalksBackwardsPerStation) {
+  TMemTable table = MakeTableMas();
+  ASSERT_TRUE(table.Open().ok());
+  const auto add = [&table](const char* station, DateTime start, DateTime end) {
+    table.Append();
+    table.SetText("TVChannel", station);
+    table.SetDateTime("StartDateTime", start);
+    table.SetDateTime("EndDateTime", end);
+    table.SetText("Memo", "");
+    table.Post();
+  };
+  add("A", AtSeconds(2024, 1, 5, 20), AtSeconds(2024, 1, 5, 20, 30));
+  add("A", AtSeconds(2024, 1, 5, 21), AtSeconds(2024, 1, 5, 21));
+  add("B", AtSeconds(2024, 1, 5, 21, 30), AtSeconds(2024, 1, 5, 22));
+  add("B", AtSeconds(2024, 1, 5, 21, 30), AtSeconds(2024, 1, 5, 21, 45));  // same start read twice
+  FixEndTimes(table);
+  table.MoveTo(0);
+  EXPECT_EQ(*table.AsDateTime("EndDateTime"), AtSeconds(2024, 1, 5, 21));
+  table.MoveTo(1);
+  EXPECT_EQ(*table.AsDateTime("EndDateTime"), AtSeconds(2024, 1, 5, 21));  // not stretched to B
+  table.MoveTo(2);
+  EXPECT_EQ(*table.AsDateTime("EndDateTime"), AtSeconds(2024, 1, 5, 22));  // ends after the next start
+  table.MoveTo(3);
+  EXPECT_EQ(*table.AsDateTime("EndDateTime"), AtSeconds(2024, 1, 5, 21, 45));
+}
+
+}  // namespace
+}  // namespace mimozabs::testing
