@@ -44,6 +44,8 @@ void TextReader::Close() {
   pos_ = 0;
   eof_ = false;
   skip_lf_ = false;
+  next_cr_ = std::string::npos;
+  next_mark_ = std::string::npos;
   error_.clear();
 }
 
@@ -52,6 +54,8 @@ bool TextReader::Fill() {
   buffer_.resize(kReadBlock);
   auto got = file_.Read(buffer_.data(), kReadBlock);
   pos_ = 0;
+  next_cr_ = std::string::npos;
+  next_mark_ = std::string::npos;
   if (!got) {
     buffer_.clear();
     error_ = got.error();
@@ -65,6 +69,17 @@ bool TextReader::Fill() {
   return true;
 }
 
+std::size_t TextReader::NextOf(char byte, std::size_t& cached) const {
+  // The cached position stays good until the reading passes it, so every
+  // byte of a block is searched once however many lines it holds.
+  if (cached == std::string::npos || cached < pos_) {
+    const auto* at = static_cast<const char*>(
+        std::memchr(buffer_.data() + pos_, byte, buffer_.size() - pos_));
+    cached = at ? static_cast<std::size_t>(at - buffer_.data()) : buffer_.size();
+  }
+  return cached;
+}
+
 bool TextReader::ReadLine(std::string& line) {
   line.clear();
   bool started = false;  // some byte of this line has been read
@@ -73,51 +88,56 @@ bool TextReader::ReadLine(std::string& line) {
       if (error_) return false;
       return started;
     }
-    const char* start = buffer_.data() + pos_;
-    const std::size_t avail = buffer_.size() - pos_;
+    const char* data = buffer_.data();
+    const std::size_t size = buffer_.size();
 
     if (line_ends_ == LineEnds::kLfDropLoneCr) {
-      const auto* lf = static_cast<const char*>(std::memchr(start, '\n', avail));
-      std::size_t segment = lf ? static_cast<std::size_t>(lf - start) : avail;
-      if (const auto* mark = static_cast<const char*>(std::memchr(start, 0x1A, segment))) {
+      const auto* lf = static_cast<const char*>(std::memchr(data + pos_, '\n', size - pos_));
+      const std::size_t end = lf ? static_cast<std::size_t>(lf - data) : size;
+      const std::size_t mark = NextOf('\x1A', next_mark_);
+      if (mark < end) {
         // End-of-file mark: what stands before it is the last line.
-        segment = static_cast<std::size_t>(mark - start);
-        AppendWithoutCr(line, start, segment);
-        started = started || segment > 0;
+        AppendWithoutCr(line, data + pos_, mark - pos_);
+        started = started || mark > pos_;
         eof_ = true;
         buffer_.clear();
         pos_ = 0;
         return started;
       }
-      AppendWithoutCr(line, start, segment);
+      if (NextOf('\r', next_cr_) < end) {
+        AppendWithoutCr(line, data + pos_, end - pos_);
+      } else {
+        line.append(data + pos_, end - pos_);
+      }
       if (lf) {
-        pos_ += segment + 1;
+        pos_ = end + 1;
         return true;
       }
       started = true;
-      pos_ = buffer_.size();
+      pos_ = size;
       continue;
     }
 
     // CR LF, lone CR or lone LF.
     if (skip_lf_) {
       skip_lf_ = false;
-      if (*start == '\n') {
+      if (data[pos_] == '\n') {
         ++pos_;
         continue;
       }
     }
-    const char* end = start + avail;
-    const char* p = start;
-    while (p < end && *p != '\n' && *p != '\r') ++p;
-    line.append(start, p);
-    if (p == end) {
+    const auto* lf = static_cast<const char*>(std::memchr(data + pos_, '\n', size - pos_));
+    std::size_t end = lf ? static_cast<std::size_t>(lf - data) : size;
+    const std::size_t cr = NextOf('\r', next_cr_);
+    if (cr < end) end = cr;
+    line.append(data + pos_, end - pos_);
+    if (end == size) {
       started = true;
-      pos_ = buffer_.size();
+      pos_ = size;
       continue;
     }
-    pos_ += static_cast<std::size_t>(p - start) + 1;
-    if (*p == '\r') skip_lf_ = true;
+    pos_ = end + 1;
+    if (data[end] == '\r') skip_lf_ = true;
     return true;
   }
 }

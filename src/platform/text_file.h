@@ -42,6 +42,9 @@ class TextReader {
 
  private:
   bool Fill();
+  // Position of the next `byte` at or after pos_ in the buffer (its size when
+  // there is none), through a cache that the reading invalidates by passing.
+  std::size_t NextOf(char byte, std::size_t& cached) const;
 
   File file_;
   LineEnds line_ends_ = LineEnds::kCrLfOrCrOrLf;
@@ -49,6 +52,8 @@ class TextReader {
   std::size_t pos_ = 0;
   bool eof_ = false;
   bool skip_lf_ = false;  // the last line ended in a CR; an LF next belongs to it
+  std::size_t next_cr_ = std::string::npos;
+  std::size_t next_mark_ = std::string::npos;
   std::error_code error_;
 };
 

@@ -1,5 +1,6 @@
 #include "text/page_convert.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -99,22 +100,74 @@ bool NeverStarts(unsigned char b) { return (b >= 0x80 && b <= 0xC1) || b >= 0xF5
 bool ConvertLine(std::string_view line, bool substitute, std::string& out) {
   const std::uint16_t* table = BmpToSjisTable();
   const SubstitutionMap& map = Substitutions();
-  const std::size_t base = out.size();
-  // No character grows beyond twice its UTF-8 bytes ("【文字】" for 4 bytes).
-  out.resize(base + 2 * line.size());
-  char* dst = out.data() + base;
   const auto* src = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t n = line.size();
   std::size_t i = 0;
+  // The output grows a chunk at a time: room for the chunk's worst case (no
+  // character grows beyond twice its UTF-8 bytes, "【文字】" for 4 bytes,
+  // plus one character that starts in the chunk and ends past it), so that
+  // a long line never zero-fills twice its length ahead of the writing.
+  constexpr std::size_t kChunk = 16 * 1024;
+  std::size_t written = out.size();
+  char* dst = nullptr;
+  std::size_t limit = 0;
   auto put = [&dst](const std::string& text) {
     std::memcpy(dst, text.data(), text.size());
     dst += text.size();
   };
+  auto put_bmp = [&dst, table](char32_t code_point) {
+    const std::uint16_t value = table[code_point];
+    if (value == kNoSjisForm) {
+      *dst++ = '?';
+    } else if (value < 0x100) {
+      *dst++ = static_cast<char>(value);
+    } else {
+      *dst++ = static_cast<char>(value >> 8);
+      *dst++ = static_cast<char>(value & 0xFF);
+    }
+  };
   while (i < n) {
+    if (i >= limit) {
+      if (dst != nullptr) written = static_cast<std::size_t>(dst - out.data());
+      limit = std::min(n, i + kChunk);
+      out.resize(written + 2 * (limit - i) + 8);
+      dst = out.data() + written;
+    }
     const unsigned char b = src[i];
     if (b < 0x80) {
-      *dst++ = static_cast<char>(b);
-      ++i;
+      // A run of ASCII, eight bytes at a time while it lasts.
+      while (i + 8 <= limit) {
+        std::uint64_t word;
+        std::memcpy(&word, src + i, 8);
+        if (word & 0x8080808080808080u) break;
+        std::memcpy(dst, &word, 8);
+        dst += 8;
+        i += 8;
+      }
+      while (i < limit && src[i] < 0x80) *dst++ = static_cast<char>(src[i++]);
+      continue;
+    }
+    // The common three-byte characters (Japanese text), decoded in place;
+    // E0 and ED have narrower second bytes and take the general path.
+    if (b >= 0xE1 && b != 0xED && b <= 0xEF && i + 2 < n &&
+        (src[i + 1] & 0xC0) == 0x80 && (src[i + 2] & 0xC0) == 0x80) {
+      const char32_t cp3 = (b & 0x0Fu) << 12 | (src[i + 1] & 0x3Fu) << 6 | (src[i + 2] & 0x3Fu);
+      i += 3;
+      if (substitute && (b == 0xE2 || b == 0xE3)) {
+        if (cp3 == 0x2212) {
+          put(map.minus);
+          continue;
+        }
+        if (cp3 == 0x301C) {
+          put(map.wave_dash);
+          continue;
+        }
+        if (cp3 == 0x3299) {
+          put(map.secret);
+          continue;
+        }
+      }
+      put_bmp(cp3);
       continue;
     }
     char32_t cp;
@@ -141,15 +194,7 @@ bool ConvertLine(std::string_view line, bool substitute, std::string& out) {
           continue;
         }
       }
-      const std::uint16_t value = table[cp];
-      if (value == kNoSjisForm) {
-        *dst++ = '?';
-      } else if (value < 0x100) {
-        *dst++ = static_cast<char>(value);
-      } else {
-        *dst++ = static_cast<char>(value >> 8);
-        *dst++ = static_cast<char>(value & 0xFF);
-      }
+      put_bmp(cp);
       continue;
     }
     if (substitute) {
@@ -164,7 +209,7 @@ bool ConvertLine(std::string_view line, bool substitute, std::string& out) {
     }
     *dst++ = '?';  // above U+FFFF: no Shift-JIS form
   }
-  out.resize(static_cast<std::size_t>(dst - out.data()));
+  if (dst != nullptr) out.resize(static_cast<std::size_t>(dst - out.data()));
   return true;
 }
 

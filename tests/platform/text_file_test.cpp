@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "platform/fault.h"
@@ -77,6 +78,63 @@ TEST_F(TextFileTest, LongLinesAndEndsAcrossBlocks) {
     EXPECT_EQ(ReadLines(dir_ / "f", LineEnds::kLfDropLoneCr),
               (Lines{std::string(pad - 1, 'p'), long_line + "z"}))
         << pad;
+  }
+}
+
+// The plain reading of both rules over a whole text, to check the buffered
+// reader against on inputs that span many blocks.
+Lines SplitAnyEnd(const std::string& text) {
+  Lines lines;
+  std::string line;
+  bool started = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      lines.push_back(line);
+      line.clear();
+      started = false;
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += text[i];
+      started = true;
+    }
+  }
+  if (started) lines.push_back(line);
+  return lines;
+}
+
+Lines SplitLfDropCr(const std::string& text) {
+  Lines lines;
+  std::string line;
+  bool started = false;
+  for (char c : text) {
+    if (c == '\x1A') break;
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      started = false;
+      continue;
+    }
+    started = true;
+    if (c != '\r') line += c;
+  }
+  if (started) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(TextFileTest, AgreesWithPlainSplittingOverManyBlocks) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 6; ++round) {
+    std::string text;
+    const std::size_t size = 150000 + random() % 100000;
+    while (text.size() < size) {
+      const auto r = random() % 100;
+      text += r < 8 ? '\r' : r < 16 ? '\n' : 'a';
+    }
+    // The later rounds hold an end-of-file mark somewhere past the first block.
+    if (round >= 3) text[70000 + random() % 70000] = '\x1A';
+    dir_.Write("f", text);
+    EXPECT_EQ(ReadLines(dir_ / "f", LineEnds::kCrLfOrCrOrLf), SplitAnyEnd(text)) << round;
+    EXPECT_EQ(ReadLines(dir_ / "f", LineEnds::kLfDropLoneCr), SplitLfDropCr(text)) << round;
   }
 }
 

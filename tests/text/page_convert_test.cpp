@@ -125,7 +125,9 @@ std::string ReferenceLine(std::string text) {
     }
     char32_t cp = 0;
     char* in = text.data() + i;
-    std::size_t in_left = text.size() - i;
+    // At most one character's worth of input, so that each step costs the same.
+    const std::size_t window = std::min<std::size_t>(4, text.size() - i);
+    std::size_t in_left = window;
     char* o = reinterpret_cast<char*>(&cp);
     std::size_t o_left = 4;
     iconv(decode, nullptr, nullptr, nullptr, nullptr);
@@ -135,7 +137,7 @@ std::string ReferenceLine(std::string text) {
       broken = true;
       break;
     }
-    i = text.size() - in_left;
+    i += window - in_left;
     char cp_bytes[4];
     std::memcpy(cp_bytes, &cp, 4);
     char* ein = cp_bytes;
@@ -169,6 +171,18 @@ TEST(ConvertPageLineReference, AgreesOnRandomLines) {
     const int count = static_cast<int>(random() % 12);
     for (int k = 0; k < count; ++k) line += pieces[random() % pieces.size()];
     ASSERT_EQ(Line(line), ReferenceLine(line)) << ::testing::PrintToString(line);
+  }
+}
+
+TEST(ConvertPageLineReference, AgreesOnLongLines) {
+  // Lines far longer than the converter's output chunk, with characters of
+  // every length (and growing ones) straddling the chunk ends.
+  for (const std::string unit : {"番組\U0001F21Aあ\u2212x", "\U0001F211", "ab\xE3\x81\x82"}) {
+    std::string line;
+    while (line.size() < 70000) line += unit;
+    EXPECT_EQ(Line(line), ReferenceLine(line));
+    EXPECT_EQ(Line(line + "\xE3"), "");
+    EXPECT_EQ(Line(line + "\x80"), ReferenceLine(line) + "?");
   }
 }
 
