@@ -115,7 +115,7 @@ class SiteState:
 
     def choose(self, panel, day, hour):
         with self.lock:
-            for rule in reversed(self.rules + self.base_rules):
+            for rule in reversed(self.base_rules + self.rules):
                 if rule.matches(panel, day, hour):
                     if rule.times is not None:
                         rule.times -= 1

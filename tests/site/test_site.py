@@ -298,6 +298,15 @@ class CommandLineModeTest(unittest.TestCase):
             conn.request("GET", "/chart/bs2.action?head=202401051700&amp;span=12")
             self.assertEqual(conn.getresponse().status, 404)
             conn.close()
+            # A rule added later wins over the command line's.
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=5)
+            conn.request("GET", "/control?mode=ok&panel=2")
+            self.assertEqual(conn.getresponse().status, 200)
+            conn.close()
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=5)
+            conn.request("GET", "/chart/bs2.action?head=202401051700&amp;span=12")
+            self.assertEqual(conn.getresponse().read(), chart.page_bytes(9, 2, DAY, 17))
+            conn.close()
         finally:
             proc.kill()
             proc.wait()
