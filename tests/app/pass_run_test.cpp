@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "app/pass.h"
 #include "platform/codec.h"
@@ -19,6 +21,25 @@ namespace {
 using namespace std::chrono;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
+
+// The log's lines with every time of day written as hh:nn:ss, in UTF-8.
+std::vector<std::string> MaskedLogLines(const std::string& sjis) {
+  std::vector<std::string> lines;
+  std::string text = SjisToUtf8(sjis);
+  for (std::size_t i = 0; i + 8 <= text.size(); ++i) {
+    auto digit = [&](std::size_t k) { return text[i + k] >= '0' && text[i + k] <= '9'; };
+    if (digit(0) && digit(1) && text[i + 2] == ':' && digit(3) && digit(4) && text[i + 5] == ':' &&
+        digit(6) && digit(7)) {
+      text.replace(i, 8, "hh:nn:ss");
+    }
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back("UNTERMINATED " + text.substr(start));
+  return lines;
+}
 
 int CountLines(const std::string& text, const std::string& needle) {
   int count = 0;
@@ -44,13 +65,31 @@ class PassRunTest : public ::testing::Test {
                        "\r\n" + extra);
   }
 
-  // Runs one pass as the window would: first activation, then closing.
-  void RunPass() {
+  // Runs one pass as the window would: first activation, then closing; the
+  // log's end line follows when the program ends. `script` may press buttons.
+  PassState RunPass(const std::function<void(Pass&)>& script = nullptr,
+                    WgetSettings wget = {}) {
     TLogFile log(clock, plugin, plugin + "/mimozabs");
-    Pass pass(view, log, Environment());
+    PassEnvironment environment = Environment();
+    environment.wget = std::move(wget);
+    Pass pass(view, log, environment);
+    if (script) script(pass);
     pass.Controller().FormActivate();
     pass.Controller().FormClose();
+    return pass.State();
   }
+
+  int CachePages() {
+    int pages = 0;
+    if (!std::filesystem::exists(host / "Cache/BSD")) return 0;
+    for (const auto& entry : std::filesystem::directory_iterator(host / "Cache/BSD")) {
+      (void)entry;
+      ++pages;
+    }
+    return pages;
+  }
+
+  std::string LogText() { return ReadFileBytes(host / "ytk.log"); }
 
   PassEnvironment Environment() { return {plugin, clock, sleeper, {}}; }
 
@@ -85,56 +124,128 @@ TEST_F(PassRunTest, APassFetchesADayAndAppendsItsProgrammesToEveryDataSetThatTak
   EXPECT_EQ(Data(2), "old line\r\n" + data0.substr(data0.find("\r\n") + 2));
 
   // Sixteen pages of the day reached the cache.
-  int pages = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(host / "Cache/BSD")) {
-    (void)entry;
-    ++pages;
-  }
-  EXPECT_EQ(pages, 16);
+  EXPECT_EQ(CachePages(), 16);
   EXPECT_FALSE(std::filesystem::exists(temp + "/mimozabsd.dat"));
   EXPECT_EQ(CountLines(ReadFileBytes(host / "tvconvert.csv"), "\r\n"), 13);
   EXPECT_GT(CountLines(ReadFileBytes(host / "tvchdata.csv"), "\r\n"), 4);
 
-  const std::string log = ReadFileBytes(host / "ytk.log");
-  EXPECT_EQ(CountLines(log, "--- START ---\t2026-12-22 10:00:00\r\n"), 1) << SjisToUtf8(log);
-  EXPECT_EQ(CountLines(log, Sj("TVミモザ(BS)プラグイン\r\n")), 1);
-  EXPECT_EQ(CountLines(log, Sj(" TVミモザ(BS) 12月22日(火)～12月22日(火)ダウンロード開始\r\n")), 1);
-  EXPECT_EQ(CountLines(log, Sj(" TVミモザ(BS) 12月22日(火)～12月22日(火)ダウンロード終了\r\n")), 1);
-  EXPECT_EQ(CountLines(log, "(C.ERROR)"), 0) << SjisToUtf8(log);
-  EXPECT_EQ(CountLines(log, "--- END ---\t2026-12-22\t"), 1);
+  // The log, line for line (the test program carries no version block).
+  EXPECT_EQ(MaskedLogLines(LogText()),
+            (std::vector<std::string>{
+                "--- START ---\t2026-12-22 hh:nn:ss",
+                "Version ",
+                "TVミモザ(BS)プラグイン",
+                "2026-12-22 hh:nn:ss TVミモザ(BS) 12月22日(火)～12月22日(火)ダウンロード開始",
+                "2026-12-22 hh:nn:ss TVミモザ(BS) 12月22日(火)～12月22日(火)ダウンロード終了",
+                "--- END ---\t2026-12-22\thh:nn:ss",
+            }));
+  EXPECT_EQ(LogText().rfind("--- START ---\t2026-12-22 10:00:00\r\n", 0), 0u);
 }
 
+const char* kOneDataSet = "[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\nArea BSD=True\r\n";
+
 TEST_F(PassRunTest, StopDuringTheDownloadLeavesTheDataFilesAndDeletesTheFetchedPages) {
-  WriteSettings("[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\nArea BSD=True\r\n");
+  WriteSettings(kOneDataSet);
   WriteFileBytes(host / "tvdata0.csv", "old line\r\n");
-  TLogFile log(clock, plugin, plugin + "/mimozabs");
-  Pass pass(view, log, Environment());
-  view.OnPhase(Sj("番組表をダウンロード中"), [&] {
-    view.At(40, [&] { pass.Controller().ButtonStopClick(); });
+  const PassState state = RunPass([&](Pass& pass) {
+    view.OnPhase(Sj("番組表をダウンロード中"), [&] {
+      view.At(40, [&] { pass.Controller().ButtonStopClick(); });
+    });
   });
-  pass.Controller().FormActivate();
-  pass.Controller().FormClose();
-  log.SetActive(false);
 
   EXPECT_EQ(Data(0), "old line\r\n");
-  EXPECT_FALSE(pass.State().FetchedPages.empty());
-  for (const auto& page : pass.State().FetchedPages) EXPECT_FALSE(std::filesystem::exists(page));
-  const std::string logText = ReadFileBytes(host / "ytk.log");
-  EXPECT_EQ(CountLines(logText, Sj("停止ボタン押下\r\n")), 1);
-  EXPECT_EQ(CountLines(logText, Sj("ダウンロード終了")), 0);
+  EXPECT_FALSE(state.FetchedPages.empty());
+  EXPECT_EQ(CachePages(), 0);
+  EXPECT_EQ(CountLines(LogText(), Sj("停止ボタン押下\r\n")), 1);
+  EXPECT_EQ(CountLines(LogText(), Sj("ダウンロード終了")), 0);
+}
+
+TEST_F(PassRunTest, SkipDuringTheDownloadParsesAndMergesThePagesFetchedSoFar) {
+  WriteSettings(kOneDataSet);
+  const PassState state = RunPass([&](Pass& pass) {
+    view.OnPhase(Sj("番組表をダウンロード中"), [&] {
+      view.At(60, [&] { pass.Controller().ButtonSkipClick(); });
+    });
+  });
+
+  EXPECT_GT(state.FetchedPages.size(), 0u);
+  EXPECT_LT(state.FetchedPages.size(), 16u);
+  EXPECT_EQ(CachePages(), static_cast<int>(state.FetchedPages.size()));
+  EXPECT_GT(CountLines(Data(0), "\r\n"), 10);
+  EXPECT_EQ(CountLines(LogText(), Sj("スキップボタン押下\r\n")), 1);
+  EXPECT_EQ(CountLines(LogText(), Sj("ダウンロード終了\r\n")), 1);
+}
+
+TEST_F(PassRunTest, StopDuringTheMergeKeepsTheOldLinesAndWholeRows) {
+  WriteSettings(kOneDataSet);
+  WriteFileBytes(host / "tvdata0.csv", "old line\r\n");
+  RunPass([&](Pass& pass) {
+    view.OnPhase(Sj("番組表を作成中"), [&] {
+      view.At(5, [&] { pass.Controller().ButtonStopClick(); });
+    });
+  });
+
+  const std::string data = Data(0);
+  ASSERT_EQ(data.rfind("old line\r\n", 0), 0u);
+  EXPECT_GT(CountLines(data, "\r\n"), 1);
+  EXPECT_LT(CountLines(data, "\r\n"), 100);
+  EXPECT_EQ(data.substr(data.size() - 4), ",,\r\n") << "the last row is whole";
+  EXPECT_FALSE(std::filesystem::exists(temp + "/mimozabsd.dat"));
+  EXPECT_EQ(CachePages(), 0) << "a stopped pass deletes the pages it fetched";
+}
+
+TEST_F(PassRunTest, ReuseKeepsCachedPagesOfTheSecondToFourthDayAndDoesNotParseThemAgain) {
+  WriteFileBytes(host / "ytk.ini",
+                 "[TSetup]\r\nNoDLLAfterDays_Text=5\r\nNotExistsDLL_Checked=True\r\n"
+                 "mimozabs_site_base=" + site.Base() + "\r\n" + kOneDataSet);
+  std::filesystem::create_directories(host / "Cache/BSD");
+  const std::string command = std::string("'") + MIMOZABS_PYTHON + "' '" + MIMOZABS_SITE_SCRIPT +
+                              "' cache --out '" + (host / "Cache/BSD") +
+                              "' --day 2026-12-24 --days 3";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(CachePages(), 48);
+
+  const PassState state = RunPass();
+
+  // Days 1 and 2 are fetched; days 3 to 5 are there and re-used.
+  EXPECT_EQ(state.FetchedPages.size(), 32u);
+  EXPECT_EQ(CountLines(site.RequestLog(), "\n"), 32);
+  EXPECT_EQ(CachePages(), 48 + 32);
+  const std::string data = Data(0);
+  EXPECT_EQ(CountLines(data, "\"24/12/2026 12:"), 0) << "re-used pages are not parsed";
+  EXPECT_GT(CountLines(data, "\"22/12/2026 12:"), 0);
+}
+
+TEST_F(PassRunTest, WithoutTheDownloaderEveryPageFailsAndThePassEndsNormally) {
+  WriteSettings(kOneDataSet);
+  WgetSettings missing;
+  missing.program = "mimozabs-no-such-downloader";
+  RunPass(nullptr, missing);
+
+  EXPECT_EQ(CountLines(LogText(), Sj("ダウンロード失敗(")), 16);
+  EXPECT_EQ(CountLines(LogText(), Sj("ダウンロード終了\r\n")), 1);
+  EXPECT_EQ(CachePages(), 0);
+  // The intermediate file held its header only: a new data file gets it alone.
+  EXPECT_EQ(CountLines(Data(0), "\r\n"), 1);
 }
 
 TEST_F(PassRunTest, FailedPagesOfTodayAreLoggedAsErrorsAndThePassGoesOn) {
-  WriteSettings("[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\nArea BSD=True\r\n");
+  WriteSettings(kOneDataSet);
   ASSERT_TRUE(site.Control("mode=404&panel=2&hour=11"));
   ASSERT_TRUE(site.Control("mode=short&panel=3&hour=17"));
+  ASSERT_TRUE(site.Control("mode=empty&panel=4&hour=5"));
   RunPass();
 
-  const std::string log = ReadFileBytes(host / "ytk.log");
-  EXPECT_EQ(CountLines(log, Sj("ytk.log: 12月22日(火)ダウンロード失敗(mimozabs2122211.html) (C.ERROR)\r\n")), 1)
-      << SjisToUtf8(log);
-  EXPECT_EQ(CountLines(log, Sj("ytk.log: 12月22日(火)ダウンロード失敗(mimozabs3122217.html) (C.ERROR)\r\n")), 1);
+  for (const char* page : {"mimozabs2122211.html", "mimozabs3122217.html", "mimozabs4122205.html"}) {
+    EXPECT_EQ(CountLines(LogText(), Sj("ytk.log: 12月22日(火)ダウンロード失敗(") + page +
+                                        ") (C.ERROR)\r\n"),
+              1)
+        << page;
+  }
+  EXPECT_EQ(CountLines(LogText(), Sj("ダウンロード失敗(")), 3);
   EXPECT_GT(CountLines(Data(0), "\r\n"), 100);
+  // The short page gave too few programmes and was deleted; the others never came.
+  EXPECT_EQ(CachePages(), 13);
 }
 
 }  // namespace
