@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "platform/codec.h"
 #include "store/date_time_text.h"
@@ -31,27 +32,6 @@ bool KindMatches(FieldKind kind, const Cell& cell) {
     case FieldKind::kCalculated: return false;
   }
   return false;
-}
-
-// Empty before any value; text by unsigned bytes; numbers and times by value.
-int CompareCells(const Cell& a, const Cell& b) {
-  const bool aEmpty = std::holds_alternative<std::monostate>(a);
-  const bool bEmpty = std::holds_alternative<std::monostate>(b);
-  if (aEmpty || bEmpty) return (aEmpty ? 0 : 1) - (bEmpty ? 0 : 1);
-  if (const auto* ta = std::get_if<std::string>(&a)) {
-    const auto& tb = std::get<std::string>(b);
-    // std::string compares through char_traits<char>, which orders as
-    // unsigned char: the byte order of the Shift-JIS text.
-    const int c = ta->compare(tb);
-    return (c > 0) - (c < 0);
-  }
-  if (const auto* ia = std::get_if<std::int32_t>(&a)) {
-    const auto ib = std::get<std::int32_t>(b);
-    return (*ia > ib) - (*ia < ib);
-  }
-  const auto da = std::get<DateTime>(a);
-  const auto db = std::get<DateTime>(b);
-  return (da > db) - (da < db);
 }
 
 std::string CellText(const Cell& cell) {
@@ -292,13 +272,58 @@ void TMemTable::Sort(std::string_view fieldList) {
     start = end + 1;
   }
   Cancel();
-  std::stable_sort(rows_.begin(), rows_.end(), [&keys](const Row& a, const Row& b) {
-    for (const std::size_t k : keys) {
-      const int c = CompareCells(a[k], b[k]);
-      if (c != 0) return c < 0;
+  // Each key is taken out of the rows once into one flat array of numbers, so
+  // that the comparisons read contiguous memory: a text becomes the rank of
+  // its value among the distinct values of that field (by their bytes); an
+  // empty field sorts before every value.
+  struct Key {
+    std::uint64_t value = 0;
+    bool present = false;
+  };
+  const std::size_t width = keys.size();
+  std::vector<Key> flat(rows_.size() * width);
+  for (std::size_t k = 0; k < width; ++k) {
+    const std::size_t field = keys[k];
+    if (fields_[field].kind == FieldKind::kText) {
+      std::unordered_map<std::string_view, std::uint64_t> rank;
+      for (const Row& row : rows_)
+        if (const auto* text = std::get_if<std::string>(&row[field])) rank.emplace(*text, 0);
+      std::vector<std::string_view> distinct;
+      distinct.reserve(rank.size());
+      for (const auto& entry : rank) distinct.push_back(entry.first);
+      std::sort(distinct.begin(), distinct.end());
+      for (std::size_t i = 0; i < distinct.size(); ++i) rank[distinct[i]] = i;
+      for (std::size_t r = 0; r < rows_.size(); ++r) {
+        if (const auto* text = std::get_if<std::string>(&rows_[r][field]))
+          flat[r * width + k] = {rank[*text], true};
+      }
+      continue;
+    }
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+      const Cell& cell = rows_[r][field];
+      Key& key = flat[r * width + k];
+      if (const auto* number = std::get_if<std::int32_t>(&cell)) {
+        key = {static_cast<std::uint64_t>(static_cast<std::int64_t>(*number)) ^ (1ULL << 63), true};
+      } else if (const auto* time = std::get_if<DateTime>(&cell)) {
+        key = {static_cast<std::uint64_t>(time->time_since_epoch().count()) ^ (1ULL << 63), true};
+      }
+    }
+  }
+  std::vector<std::size_t> order(rows_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&flat, width](std::size_t a, std::size_t b) {
+    const Key* ka = &flat[a * width];
+    const Key* kb = &flat[b * width];
+    for (std::size_t k = 0; k < width; ++k) {
+      if (ka[k].present != kb[k].present) return kb[k].present;
+      if (ka[k].value != kb[k].value) return ka[k].value < kb[k].value;
     }
     return false;
   });
+  std::vector<Row> sorted;
+  sorted.reserve(rows_.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(rows_[i]));
+  rows_ = std::move(sorted);
   First();
 }
 
