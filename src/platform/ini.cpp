@@ -69,7 +69,8 @@ enum class LineKind { Blank, Section, Key };
 struct Line {
   std::size_t begin = 0;    // first byte of the line
   std::size_t content = 0;  // end of the line without its trailing blanks
-  std::size_t end = 0;      // after the line's "\n" (or the end of the text)
+  std::size_t end = 0;      // after the line's end (or the end of the text)
+  bool terminated = false;  // the line has a line end
   LineKind kind = LineKind::Blank;
   std::string_view name;            // section or key name
   bool has_value = false;           // a key line with "="
@@ -83,8 +84,15 @@ std::vector<Line> SplitLines(std::string_view text) {
   while (pos < text.size()) {
     Line line;
     line.begin = pos;
-    const std::size_t newline = text.find('\n', pos);
-    line.end = newline == std::string_view::npos ? text.size() : newline + 1;
+    // CR LF, a lone LF and a lone CR each end a line.
+    const std::size_t newline = text.find_first_of("\r\n", pos);
+    if (newline == std::string_view::npos) {
+      line.end = text.size();
+    } else {
+      line.terminated = true;
+      line.end = newline + 1;
+      if (text[newline] == '\r' && line.end < text.size() && text[line.end] == '\n') ++line.end;
+    }
     std::size_t start = pos;
     std::size_t stop = line.end;
     while (start < stop && IsBlank(text[start])) ++start;
@@ -95,7 +103,7 @@ std::vector<Line> SplitLines(std::string_view text) {
       line.kind = LineKind::Blank;
     } else if (body.front() == '[' && LastSingleByte(body, ']') != std::string_view::npos) {
       line.kind = LineKind::Section;
-      line.name = body.substr(1, LastSingleByte(body, ']') - 1);
+      line.name = Trim(body.substr(1, LastSingleByte(body, ']') - 1));
     } else {
       line.kind = LineKind::Key;
       const std::size_t equals = FirstSingleByte(body, '=');
@@ -184,7 +192,7 @@ std::string SetValue(std::string_view text, std::string_view section, std::strin
   std::size_t first = 0, last = 0, header = 0;
   if (!FindSection(lines, section, first, last, header)) {
     out.append(text);
-    if (!out.empty() && out.back() != '\n') out.append(kNewLine);
+    if (!lines.empty() && !lines.back().terminated) out.append(kNewLine);
     out.append("[").append(section).append("]").append(kNewLine);
     out.append(key).append("=").append(value).append(kNewLine);
     return out;
@@ -206,11 +214,11 @@ std::string SetValue(std::string_view text, std::string_view section, std::strin
   // A new key goes after the section's last non-blank line (its header when
   // the section has no other line).
   std::size_t after = header == std::string_view::npos ? 0 : lines[header].end;
-  bool after_has_newline = header == std::string_view::npos || text[after - 1] == '\n';
+  bool after_has_newline = header == std::string_view::npos || lines[header].terminated;
   for (std::size_t i = first; i < last; ++i) {
     if (lines[i].kind != LineKind::Blank) {
       after = lines[i].end;
-      after_has_newline = text[after - 1] == '\n';
+      after_has_newline = lines[i].terminated;
     }
   }
   out.append(text.substr(0, after));

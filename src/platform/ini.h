@@ -1,16 +1,18 @@
 // Settings files in the Windows INI form, read and written the way the Windows
 // profile functions (GetPrivateProfileString, WritePrivateProfileString) do it:
 //
+// - Lines end in CR LF, a lone LF or a lone CR.
 // - A line "[name]" opens a section; the name runs to the line's last "]".
 //   A line "key=value" gives a key; the key runs to the first "=".
 // - Section and key names match without regard to ASCII case. Bytes of a
 //   double-byte Shift-JIS character are never folded, split or taken for "]".
-// - Blanks around names and values are dropped, then one pair of enclosing
-//   quotes ('...' or "...") of the value.
+// - Blanks around lines, names (inside the brackets too) and values are
+//   dropped, then one pair of enclosing quotes ('...' or "...") of the value.
 // - The first section of a name and the first key of a name in it win; later
 //   duplicates are never read nor written.
 // - A line without "=" is a key without a value: reading it gives the default.
-// - Writing changes only the one value; every other byte of the file stays.
+// - Writing changes only the one value; every other byte of the file stays
+//   (Wine's own writer rewrites the whole file in its normal form instead).
 //
 // Texts are byte strings (Shift-JIS in this program) and pass untouched.
 #pragma once

@@ -10,3 +10,17 @@ foreach(part MINOR PATCH TWEAK)
 endforeach()
 list(JOIN version_parts "." four_part_version)
 target_compile_definitions(test_platform PRIVATE MIMOZABS_TEST_PROJECT_VERSION="${four_part_version}")
+
+# mimozabs-inspect over the fixtures: what a maintainer sees.
+set(data ${PROJECT_SOURCE_DIR}/tests/platform/data)
+add_test(NAME inspect.version.fixture
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:mimozabs-inspect>
+                 "-DARGS=version;${data}/version/version_fixture.dll"
+                 -DEXPECTED=${data}/version/version_fixture.expected
+                 -P ${PROJECT_SOURCE_DIR}/tests/platform/inspect_output.cmake)
+add_test(NAME inspect.settings.fixture
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:mimozabs-inspect>
+                 "-DARGS=settings;${data}/settings/ytk.ini"
+                 -DEXPECTED=${data}/settings/ytk.ini.expected
+                 -P ${PROJECT_SOURCE_DIR}/tests/platform/inspect_output.cmake)
+set_tests_properties(inspect.version.fixture inspect.settings.fixture PROPERTIES LABELS platform)
