@@ -184,6 +184,15 @@ TEST_F(FilesTest, FaultSeamFailsEachOperation) {
   EXPECT_EQ(dir_.Read("src"), "data");
   EXPECT_EQ(ListFiles(dir_.path(), "*").value(), (std::vector<std::string>{"open", "src"}));
 
+  // A failed close still gives the descriptor back; the file counts as closed.
+  auto closing = File::OpenRead(dir_ / "src");
+  ASSERT_TRUE(closing);
+  fault::FailAt(1);
+  EXPECT_EQ(closing->Close(), std::errc::io_error);
+  fault::FailAt(0);
+  EXPECT_FALSE(closing->is_open());
+  EXPECT_FALSE(closing->Close());
+
   // Armed at the second call: the first succeeds.
   fault::FailAt(2);
   EXPECT_FALSE(open_file->WriteAll("a"));
