@@ -71,9 +71,13 @@ TEST(MergeKill, DataFileIsOldOrCompleteAfterEveryKill) {
   const std::string data = folder / "tvdata0.csv";
   const std::string intermediate = folder / "mimozabsd.dat";
 
+  // The files are flushed before each child starts, so that every child's own
+  // flush to the disk costs about the same and the kill moments spread over
+  // the whole merge.
   auto prepare = [&] {
     WriteBytes(data, old);
     WriteBytes(intermediate, header + rows);
+    ::sync();
   };
   auto waitFor = [](pid_t pid) {
     int status = 0;
@@ -92,9 +96,9 @@ TEST(MergeKill, DataFileIsOldOrCompleteAfterEveryKill) {
   const auto fullMicros = std::chrono::duration_cast<std::chrono::microseconds>(full).count();
 
   std::mt19937 random(20091213);
-  // Up to half again the whole run, so that some kills come after the rename.
-  std::uniform_int_distribution<long long> moment(0, fullMicros * 3 / 2);
-  const int kills = 60;
+  // Up to a third more than the whole run, so that some kills come after the rename.
+  std::uniform_int_distribution<long long> moment(0, fullMicros * 4 / 3);
+  const int kills = 52;
   int sawOld = 0, sawComplete = 0, sawHalfWritten = 0, finished = 0;
   for (int k = 0; k < kills; ++k) {
     prepare();

@@ -139,6 +139,18 @@ TEST_F(StationTables, BadCellKeepsTheFileItCouldNotRead) {
   EXPECT_EQ(folder_.Names(), (std::set<std::string>{"numbers.csv"}));
 }
 
+TEST_F(StationTables, FileThatCannotBeReadLeavesTheTableClosed) {
+  WriteBytes(folder_ / "tvconvert.csv", Sj(kDefaultFile));
+  fault::FailAt(1);
+  const TableStatus status = tv_.Open();
+  fault::FailAt(0);
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message.find(folder_ / "tvconvert.csv"), std::string::npos) << status.message;
+  EXPECT_FALSE(tv_.Active());
+  EXPECT_TRUE(tv_.Close().ok());  // nothing to close, nothing written
+  EXPECT_EQ(ReadBytes(folder_ / "tvconvert.csv"), Sj(kDefaultFile));
+}
+
 TEST_F(StationTables, ReopenedProgrammeTableKeepsItsFlag) {
   TMemTable mas(std::vector<FieldDef>{{"flag", FieldKind::kInteger, 0, Sj(u8"予備")},
                                        {"Filler", FieldKind::kCalculated, 255, Sj(u8"予備")}});
@@ -194,6 +206,7 @@ TEST_F(StationTables, CloseFailingAtEveryStepLosesNothing) {
     EXPECT_EQ(ReadBytes(folder_ / "tvconvert.csv"), newFile) << n;
   }
   EXPECT_GT(n, 4u);
+  std::printf("table close fail-at-N: %llu runs\n", static_cast<unsigned long long>(n));
   RecordProperty("close_fail_at_n_runs", static_cast<int>(n));
 }
 
