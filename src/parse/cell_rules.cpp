@@ -30,6 +30,7 @@ int GenreCategory(std::string_view classValue) {
       {"genre-110000", 14},
       {"genre-100000", 10},
   }};
+  if (classValue.find("genre-1") == std::string_view::npos) return 0;
   for (const Genre& genre : kGenres) {
     if (SjisContains(classValue, genre.name)) return genre.category;
   }
@@ -54,10 +55,16 @@ std::optional<int> DurationFromStyle(std::string_view style) {
 std::optional<ChartLink> ReadChartLink(std::string_view href) {
   ChartLink link;
   std::size_t idAt = kSjisNpos;
-  if (SjisContains(href, "/m/clipAdding.action?id=")) {
+  // A byte search first: without a byte-wise match there is no
+  // character-wise one, and most links are neither kind.
+  static constexpr std::string_view kClip = "/m/clipAdding.action?id=";
+  static constexpr std::string_view kSchedule = "/schedule/";
+  const bool clipBytes = href.find(kClip) != std::string_view::npos;
+  if (!clipBytes && href.find(kSchedule) == std::string_view::npos) return std::nullopt;
+  if (clipBytes && SjisContains(href, kClip)) {
     const std::size_t at = SjisFind(href, "id=");
     idAt = at + 3;
-  } else if (const std::size_t at = SjisFind(href, "/schedule/"); at != kSjisNpos) {
+  } else if (const std::size_t at = SjisFind(href, kSchedule); at != kSjisNpos) {
     link.schedule = true;
     idAt = at + 10;
   } else {

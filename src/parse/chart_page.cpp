@@ -38,6 +38,7 @@ constexpr std::int32_t kFlagSoon = 536870913;  // bits 29 and 0
 constexpr std::int32_t kFlagLater = 536870912;  // bit 29
 
 struct Literals {
+  std::string bar = Sj(u8"―");
   std::string month = Sj(u8"月");
   std::string day = Sj(u8"日");
 };
@@ -45,6 +46,21 @@ struct Literals {
 const Literals& L() {
   static const Literals literals;
   return literals;
+}
+
+const std::string& DashBar() { return L().bar; }
+
+// Lower-cases the ASCII letters of `value` into `out`, reusing its storage.
+void AssignLower(std::string& out, std::string_view value) {
+  out.assign(value);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(out[i]);
+    if (IsSjisLeadByte(byte) && i + 1 < out.size()) {
+      ++i;
+    } else if (byte >= 'A' && byte <= 'Z') {
+      out[i] = static_cast<char>(byte - 'A' + 'a');
+    }
+  }
 }
 
 std::string FileName(const std::string& path) {
@@ -181,7 +197,7 @@ class ChartPageReader {
       cell_closed_ = false;
       span_class_.clear();
       for (const THTMLParam& param : tag.Params) {
-        if (param.Name == "CLASS") span_class_ = LowerAscii(param.Value);
+        if (param.Name == "CLASS") AssignLower(span_class_, param.Value);
       }
     } else if (name == "/DIV" && in_chart_) {
       cell_closed_ = true;
@@ -201,11 +217,11 @@ class ChartPageReader {
     div_id_.clear();
     for (const THTMLParam& param : tag.Params) {
       if (param.Name == "CLASS") {
-        div_class_ = LowerAscii(param.Value);
+        AssignLower(div_class_, param.Value);
         if (div_class_ == "topcolumn") in_chart_ = true;
         if (SjisContains(param.Value, "genre")) category_ = GenreCategory(param.Value);
       } else if (param.Name == "ID") {
-        div_id_ = LowerAscii(param.Value);
+        AssignLower(div_id_, param.Value);
       } else if (param.Name == "STYLE") {
         if (const std::optional<int> duration = DurationFromStyle(param.Value)) {
           duration_ = *duration;
@@ -247,8 +263,17 @@ class ChartPageReader {
   // --- Texts -----------------------------------------------------------------
 
   void HandleText(const THTMLText& node) {
-    std::string s = ApplyDashRules(node.Text);
-    DecodeHexReferences(s, [this] { return Cancelled(); });
+    const std::string_view text = node.Text;
+    // A text of blanks changes nothing outside the title: it is no station
+    // text, and a trimmed title or memo stays as it is with it appended.
+    if (!in_title_ && TrimBytes(text).empty()) return;
+    std::string rewritten;
+    std::string_view s = text;
+    if (text.find(DashBar()) != std::string_view::npos || text.find("&#x") != std::string_view::npos) {
+      rewritten = ApplyDashRules(text);
+      DecodeHexReferences(rewritten, [this] { return Cancelled(); });
+      s = rewritten;
+    }
     if (in_title_) {
       ReadPageTitle(s);
       in_title_ = false;
@@ -262,14 +287,25 @@ class ChartPageReader {
     }
     if (in_chart_ && !s.empty()) {
       if (span_class_ == "schedule-summary") {
-        memo_ = std::string(TrimBytes(memo_ + s));
+        AppendTrimmed(memo_, s);
       } else if (span_class_ == "schedule-title") {
-        title_ = std::string(TrimBytes(title_ + s));
+        AppendTrimmed(title_, s);
       }
     }
   }
 
-  void ReadPageTitle(const std::string& text) {
+  // collected := (collected followed by s) trimmed; collected is trimmed.
+  static void AppendTrimmed(std::string& collected, std::string_view s) {
+    if (collected.empty()) {
+      collected.assign(TrimBytes(s));
+      return;
+    }
+    collected.append(s);
+    const std::string_view trimmed = TrimBytes(collected);
+    collected.resize(static_cast<std::size_t>(trimmed.data() + trimmed.size() - collected.data()));
+  }
+
+  void ReadPageTitle(std::string_view text) {
     int year = ExtractYear(now_);
     std::string s = NormalizeWidth(TrimSpaces(text));
     if (const std::size_t bracket = SjisFind(s, "("); bracket != kSjisNpos) s.erase(bracket);

@@ -33,6 +33,13 @@ const Literals& L() {
   return literals;
 }
 
+// Every character-wise match of `from` in `text` replaced; a byte search
+// first skips the work when there is none.
+void Replace(std::string& text, std::string_view from, std::string_view to) {
+  if (text.find(from) == std::string::npos) return;
+  text = SjisReplaceAll(text, from, to);
+}
+
 bool IsNumber(std::string_view bytes) { return TextToIntDef(bytes, -1) != -1; }
 
 // Removes every "mark" from the memo; when there was one and the title lacks
@@ -40,7 +47,7 @@ bool IsNumber(std::string_view bytes) { return TextToIntDef(bytes, -1) != -1; }
 template <class Place>
 void MoveMarker(std::string& title, std::string& memo, const std::string& mark, Place place) {
   if (!SjisContains(memo, mark)) return;
-  memo = SjisReplaceAll(memo, mark, "");
+  Replace(memo, mark, "");
   if (!SjisContains(title, mark)) place(title, mark);
 }
 
@@ -48,23 +55,23 @@ void MoveMarker(std::string& title, std::string& memo, const std::string& mark, 
 
 std::string FoldTitleBrackets(std::string title) {
   const Literals& l = L();
-  title = SjisReplaceAll(title, l.endParen, l.endMark);
-  title = SjisReplaceAll(title, l.subtitleBracket, l.subtitleMark);
-  title = SjisReplaceAll(title, l.wideOpenSquare, l.open);
-  title = SjisReplaceAll(title, l.wideCloseSquare, l.close);
-  title = SjisReplaceAll(title, l.wideOpenParen, l.open);
-  title = SjisReplaceAll(title, l.wideCloseParen, l.close);
-  title = SjisReplaceAll(title, "[", l.open);
-  title = SjisReplaceAll(title, "]", l.close);
+  Replace(title, l.endParen, l.endMark);
+  Replace(title, l.subtitleBracket, l.subtitleMark);
+  Replace(title, l.wideOpenSquare, l.open);
+  Replace(title, l.wideCloseSquare, l.close);
+  Replace(title, l.wideOpenParen, l.open);
+  Replace(title, l.wideCloseParen, l.close);
+  Replace(title, "[", l.open);
+  Replace(title, "]", l.close);
   return title;
 }
 
 std::string FoldMemoBrackets(std::string memo) {
   const Literals& l = L();
-  memo = SjisReplaceAll(memo, l.wideOpenSquare, l.open);
-  memo = SjisReplaceAll(memo, l.wideCloseSquare, l.close);
-  memo = SjisReplaceAll(memo, "[", l.open);
-  memo = SjisReplaceAll(memo, "]", l.close);
+  Replace(memo, l.wideOpenSquare, l.open);
+  Replace(memo, l.wideCloseSquare, l.close);
+  Replace(memo, "[", l.open);
+  Replace(memo, "]", l.close);
   return memo;
 }
 
