@@ -58,6 +58,12 @@ TEST(CodecTest, EveryBmpCharacterAgreesWithIconv) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// The converters copy ASCII runs as they are; that holds only because code
+// page 932 keeps every ASCII byte (also "\\" and "~") as it is.
+TEST(CodecTest, AsciiMapsToItself) {
+  for (char32_t cp = 0; cp < 0x80; ++cp) EXPECT_EQ(BmpToSjisTable()[cp], cp);
+}
+
 TEST(CodecTest, EveryShiftJisCodeAgreesWithIconv) {
   int mismatches = 0;
   auto check = [&](const std::string& sjis) {
