@@ -16,7 +16,7 @@ namespace {
 
 // A version block is at most 64 KiB: its length is a 16-bit word.
 constexpr std::size_t kMaxBlock = 0xFFFF;
-constexpr std::size_t kMaxValueCharacters = 256;
+constexpr std::size_t kMaxValueBytes = 256;
 
 // Random access to the bytes of an image, a file or a block in memory.
 class ByteSource {
@@ -163,13 +163,14 @@ std::optional<Node> Query(std::span<const std::uint8_t> b, const Node& root,
   return node;
 }
 
-// A text value: UTF-16 up to its terminating zero (or the node's end), at
-// most 256 characters, in Shift-JIS.
+// A text value: UTF-16 up to its terminating zero (or the node's end), in
+// Shift-JIS, at most 256 bytes (as a program of code page 932 copies it into
+// its 256-character buffer), never ending in half a double-byte character.
 std::string TextValue(std::span<const std::uint8_t> b, const Node& node) {
   std::string out;
-  std::size_t characters = 0;
+  std::string one;
   std::size_t p = node.value;
-  while (p + 2 <= node.end && characters < kMaxValueCharacters) {
+  while (p + 2 <= node.end) {
     char32_t c = WordAt(b, p);
     p += 2;
     if (c == 0) break;
@@ -180,8 +181,10 @@ std::string TextValue(std::span<const std::uint8_t> b, const Node& node) {
         p += 2;
       }
     }
-    AppendSjisOf(c, out);
-    ++characters;
+    one.clear();
+    AppendSjisOf(c, one);
+    if (out.size() + one.size() > kMaxValueBytes) break;
+    out += one;
   }
   return out;
 }

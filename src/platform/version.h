@@ -9,8 +9,8 @@
 
 namespace mimozabs {
 
-// Shift-JIS texts, each at most 256 characters; empty when the resource
-// lacks the key.
+// Shift-JIS texts, each at most 256 bytes (a double-byte character counts
+// two and is never cut in half); empty when the resource lacks the key.
 struct TVersion {
   std::string CompanyName;
   std::string FileDescription;

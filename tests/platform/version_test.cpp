@@ -46,13 +46,35 @@ TEST(ReadVersionTest, FixtureGivesTheFieldsOfTheFirstTranslation) {
   EXPECT_EQ(v.ScrnSave, "scr");
 }
 
-TEST(ReadVersionTest, ValueIsCutToItsFirst256Characters) {
-  // 100 double-byte characters, then 200 "x": 256 characters are 100 + 156.
+TEST(ReadVersionTest, ValueIsCutToItsFirst256Bytes) {
+  // 100 double-byte characters, then 200 "x": 256 bytes are 100 + 56.
   const TVersion v = ReadVersion(kFixture);
   std::string expected;
   for (int i = 0; i < 100; ++i) expected += Sj(u8"長");
-  expected += std::string(156, 'x');
+  expected += std::string(56, 'x');
   EXPECT_EQ(v.InternalName, expected);
+}
+
+TEST(ReadVersionBlockTest, CutNeverSplitsADoubleByteCharacter) {
+  using namespace version_block;
+  // "x" then 200 double-byte characters: 1 + 2 * 127 = 255 bytes fit, the
+  // 128th character would end past byte 256.
+  std::u16string odd = u"x";
+  std::u16string even;
+  for (int i = 0; i < 200; ++i) {
+    odd += u"長";
+    even += u"長";
+  }
+  const Entry entries[] = {{u"FileVersion", odd}, {u"ProductName", even}};
+  const StringTable tables[] = {{0x0411, 0x03A4, entries}};
+  const Translation translations[] = {{0x0411, 0x03A4}};
+  const TVersion v = ReadVersionBlock(Build({{1, 0, 0, 0}, {1, 0, 0, 0}, tables, translations}));
+  std::string expected_odd = "x";
+  std::string expected_even;
+  for (int i = 0; i < 127; ++i) expected_odd += Sj(u8"長");
+  for (int i = 0; i < 128; ++i) expected_even += Sj(u8"長");
+  EXPECT_EQ(v.FileVersion, expected_odd);
+  EXPECT_EQ(v.ProductName, expected_even);
 }
 
 TEST(ReadVersionTest, ExtensionDecidesWhetherTheFileIsRead) {
