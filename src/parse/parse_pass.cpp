@@ -104,7 +104,15 @@ void ParseChartPages(ParsePassContext& c) {
   const bool fastMode = c.settings.ReadHostSetting("mimozabs_fast_mode") != "False";
 
   const std::string intermediate = c.tempFolder + kIntermediateFileName;
-  if (FileExists(intermediate)) (void)RemoveFile(intermediate);
+  // A file left from an earlier pass that cannot be removed would be read back
+  // into this pass's table and merged a second time.
+  if (FileExists(intermediate)) {
+    const std::error_code error = RemoveFile(intermediate);
+    if (error && FileExists(intermediate)) {
+      throw std::runtime_error(Utf8ToSjis(intermediate + ": cannot remove the file left from an earlier pass (" +
+                                          error.message() + ")"));
+    }
+  }
   c.tableMas.SetFileName(intermediate);
   {
     PassCleanup cleanup(c);

@@ -7,6 +7,7 @@
 #include "app/log_sink.h"
 #include "chart_fixture.h"
 #include "parse/parse_pass.h"
+#include "platform/fault.h"
 #include "platform/files.h"
 #include "platform/sleeper.h"
 
@@ -205,6 +206,17 @@ TEST_F(ParsePassTest, LeftoverIntermediateFileIsReplaced) {
   tableMas.Close();
   RunPass();
   EXPECT_EQ(ReadBack().RecordCount(), 4u);
+}
+
+TEST_F(ParsePassTest, LeftoverIntermediateFileThatCannotBeRemovedIsAnError) {
+  std::ofstream(Intermediate(), std::ios::binary) << "\"開始時間\",\n\"01/01/2000\",\n";
+  fetched = {WritePage("mimozabs1010517.html", Page(1, 4))};
+  tableMas.Close();
+  fault::FailAt(1);  // the removal
+  EXPECT_THROW(RunPass(), std::runtime_error);
+  fault::FailAt(0);
+  EXPECT_FALSE(tableMas.Active());
+  EXPECT_TRUE(FileExists(fetched[0]));
 }
 
 TEST(FixEndTimes, WalksBackwardsPerStation) {
