@@ -44,16 +44,33 @@ bool Expect(std::string_view text, std::size_t& pos, char c) {
 
 }  // namespace
 
+namespace {
+
+void Put2(char* at, int value) {
+  at[0] = static_cast<char>('0' + value / 10 % 10);
+  at[1] = static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
 std::string FormatCsvDateTime(DateTime value) {
   const Parts p = Split(value);
-  char buffer[48];
-  int n;
-  if (p.midnight)
-    n = std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", p.day, p.month, p.year);
-  else
-    n = std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d:%02d", p.day, p.month, p.year,
-                      p.hour, p.minute, p.second);
-  return std::string(buffer, static_cast<std::size_t>(n));
+  if (p.year < 0 || p.year > 9999) {
+    char buffer[48];
+    const int n = std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d:%02d", p.day, p.month,
+                                p.year, p.hour, p.minute, p.second);
+    return std::string(buffer, static_cast<std::size_t>(p.midnight ? n - 9 : n));
+  }
+  char buffer[19] = {'0', '0', '/', '0', '0', '/', '0', '0', '0', '0', ' ', '0', '0', ':', '0', '0', ':', '0', '0'};
+  Put2(buffer, p.day);
+  Put2(buffer + 3, p.month);
+  Put2(buffer + 6, p.year / 100);
+  Put2(buffer + 8, p.year % 100);
+  if (p.midnight) return std::string(buffer, 10);
+  Put2(buffer + 11, p.hour);
+  Put2(buffer + 14, p.minute);
+  Put2(buffer + 17, p.second);
+  return std::string(buffer, 19);
 }
 
 std::string FormatStandardDateTime(DateTime value) {

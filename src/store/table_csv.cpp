@@ -19,22 +19,30 @@ void AppendQuoted(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
+bool NeedsEscape(char c) { return c == '\0' || c == '\n' || c == '\r' || c == '%' || c == '"'; }
+
 void AppendEscapedText(std::string& out, std::string_view text) {
   out.push_back('"');
-  for (const char c : text) {
+  std::size_t run = 0;  // start of the bytes not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!NeedsEscape(c)) continue;
+    out.append(text.substr(run, i - run));
+    run = i + 1;
     switch (c) {
       case '\0': out += "%0"; break;
       case '\n': out += "%n"; break;
       case '\r': out += "%c"; break;
       case '%': out += "%%"; break;
-      case '"': out += "\"\""; break;
-      default: out.push_back(c);
+      default: out += "\"\""; break;
     }
   }
+  out.append(text.substr(run));
   out.push_back('"');
 }
 
 std::string UndoEscapes(std::string_view text) {
+  if (text.find('%') == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
