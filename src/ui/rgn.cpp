@@ -50,6 +50,14 @@ void TRgn::SetAutoSize(bool on) {
   KeepPictureSize();
 }
 
+void TRgn::SetBounds(int left, int top, int width, int height) {
+  if (auto_size_ && !picture_.isNull() && picture_.width() > 0 && picture_.height() > 0) {
+    width = picture_.width();
+    height = picture_.height();
+  }
+  setGeometry(left, top, width, height);
+}
+
 void TRgn::SetRgnData(std::vector<unsigned char> block) {
   rgn_data_ = std::move(block);
   region_.reset();

@@ -27,6 +27,9 @@ class TRgn : public QWidget {
   // On: the control always has the picture's size.
   void SetAutoSize(bool on);
   bool AutoSize() const { return auto_size_; }
+  // Moves and sizes the control; with AutoSize on it keeps the picture's
+  // size. (A resize of the shown control keeps it too.)
+  void SetBounds(int left, int top, int width, int height);
   // Kept as a property; the shaped window runs with it off.
   void SetTransparent(bool on) { transparent_ = on; }
   bool Transparent() const { return transparent_; }

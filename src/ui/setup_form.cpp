@@ -41,26 +41,39 @@ bool AskYesNo(QWidget* parent, const QString& question) {
 
 // --- The grid ----------------------------------------------------------------
 
-TSetupGrid::TSetupGrid(QWidget* parent) : QTableView(parent) {
+QWidget* TSetupCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const {
+  QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+  editor_ = editor;
+  return editor;
+}
+
+void TSetupCellDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+  if (editor_ == editor) editor_ = nullptr;
+  QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+TSetupGrid::TSetupGrid(QWidget* parent) : QTableView(parent), delegate_(new TSetupCellDelegate(this)) {
+  setItemDelegate(delegate_);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                   QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setShowGrid(true);
   verticalHeader()->hide();
+  // Rows as compact as the text, as a data grid shows them.
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   horizontalHeader()->setStretchLastSection(false);
   setTabKeyNavigation(true);
 }
 
 void TSetupGrid::CommitOpenEdit() {
-  if (state() != QAbstractItemView::EditingState) return;
-  QWidget* editor = indexWidget(currentIndex());
-  if (editor == nullptr) editor = QApplication::focusWidget();
-  if (editor != nullptr && viewport()->isAncestorOf(editor)) {
-    commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
-  }
+  QWidget* editor = delegate_->OpenEditor();
+  if (editor == nullptr || state() != QAbstractItemView::EditingState) return;
+  commitData(editor);
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void TSetupGrid::keyPressEvent(QKeyEvent* event) {
@@ -101,7 +114,7 @@ TSetup::TSetup(const std::string& programFolder, QWidget* parent)
   isFastMode->setGeometry(8, 8, 241, 17);
   ButtonClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("閉じる"), this);
   ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
-  ButtonHelp = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), QString(), this);
+  ButtonHelp = new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxQuestion), QString(), this);
   ButtonHelp->setObjectName(QStringLiteral("ButtonHelp"));
   Label1 = new QLabel(QStringLiteral("TV局名の変換設定を行います。"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
@@ -134,17 +147,24 @@ TSetup::TSetup(const std::string& programFolder, QWidget* parent)
               });
             }
           });
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+  focus_watch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     const auto inGrid = [this](QWidget* w) { return w != nullptr && (w == RxDBGrid1 || RxDBGrid1->isAncestorOf(w)); };
-    if (inGrid(old) && !inGrid(now)) FocusLeftGrid();
+    // Deferred: the focus also moves while the grid is closing an editor.
+    if (inGrid(old) && !inGrid(now)) QTimer::singleShot(0, this, [this] { FocusLeftGrid(); });
   });
+
+  connect(RxDBGrid1->CellDelegate(), &QAbstractItemDelegate::closeEditor, this,
+          [this] { QTimer::singleShot(0, this, [this] { FocusLeftGrid(); }); });
 
   LayOut();
   FormCreate();
   RestoreWindowPlacement(*this, QStringLiteral("TSetup"), true);
 }
 
-TSetup::~TSetup() = default;
+TSetup::~TSetup() {
+  // Focus moves while the children go; the dialog no longer listens then.
+  disconnect(focus_watch_);
+}
 
 QString TSetup::DeleteQuestion() { return QStringLiteral("レコードを削除しますか?"); }
 
@@ -245,7 +265,11 @@ void TSetup::DeleteCurrentRow() {
 }
 
 void TSetup::FocusLeftGrid() {
-  RxDBGrid1->CommitOpenEdit();
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != nullptr && (focus == RxDBGrid1 || RxDBGrid1->isAncestorOf(focus))) return;  // back again
+  // An editor that lost the focus is committed and closed by its delegate;
+  // the new row is looked at once that is done.
+  if (RxDBGrid1->HasOpenEditor()) return;
   DataSource1->FinishPendingRow();
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QPointer>
+#include <QStyledItemDelegate>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -18,6 +20,19 @@
 
 namespace mimozabs {
 
+// The grid's cell editor, remembered while it is open.
+class TSetupCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+  QWidget* OpenEditor() const { return editor_.data(); }
+
+ private:
+  mutable QPointer<QWidget> editor_;
+};
+
 // The grid: in-place editing, a new row by Down on the last row or Insert,
 // a row deleted by Ctrl+Delete after the question.
 class TSetupGrid : public QTableView {
@@ -30,9 +45,14 @@ class TSetupGrid : public QTableView {
   std::function<void()> onDelete;
   // Writes an open editor's text into the model.
   void CommitOpenEdit();
+  bool HasOpenEditor() const { return delegate_->OpenEditor() != nullptr; }
+  TSetupCellDelegate* CellDelegate() const { return delegate_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  TSetupCellDelegate* delegate_;
 };
 
 class TSetup : public QWidget {
@@ -82,6 +102,7 @@ class TSetup : public QWidget {
 
   std::string program_folder_;  // ends in "/"
   IniHostSettings settings_;
+  QMetaObject::Connection focus_watch_;
   bool activated_ = false;
 };
 

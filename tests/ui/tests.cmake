@@ -43,10 +43,25 @@ endif()
 
 # The windows, with Qt Test on the offscreen platform: one program per file.
 set(CMAKE_AUTOMOC ON)
-foreach(name IN ITEMS form_dll)
+foreach(name IN ITEMS rgn form_dll about_form setup_form)
   add_executable(test_ui_${name} ${ui_tests}/${name}_test.cpp ${ui_tests}/ui_test_support.h)
   target_link_libraries(test_ui_${name} PRIVATE mimozabs_ui Qt6::Test)
   target_include_directories(test_ui_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${ui_tests})
   add_test(NAME ui_${name} COMMAND test_ui_${name})
-  set_tests_properties(ui_${name} PROPERTIES LABELS ui ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(ui_${name} PROPERTIES LABELS ui ENVIRONMENT
+                       "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${ui_tests}/lsan.supp")
 endforeach()
+
+# The real shaped window on an X screen: xvfb-run gives one. Screenshots go
+# to <build>/screenshots.
+add_executable(test_ui_screen ${ui_tests}/screen_test.cpp ${ui_tests}/ui_test_support.h)
+target_link_libraries(test_ui_screen PRIVATE mimozabs_ui Qt6::Test)
+target_include_directories(test_ui_screen PRIVATE ${PROJECT_SOURCE_DIR}/tests ${ui_tests})
+target_compile_definitions(test_ui_screen PRIVATE MIMOZABS_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
+find_program(XVFB_RUN xvfb-run)
+if(XVFB_RUN)
+  add_test(NAME ui_screen
+           COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:test_ui_screen>)
+  set_tests_properties(ui_screen PROPERTIES LABELS "ui;xvfb" ENVIRONMENT
+                       "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${ui_tests}/lsan.supp")
+endif()

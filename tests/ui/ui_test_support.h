@@ -78,6 +78,8 @@ template <typename... Tests>
 int RunTests(int argc, char** argv) {
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  QTemporaryDir runtime;  // private (0700), as the toolkit wants it
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
   PluginApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("TVミモザ(BS)プラグイン"));
   return (RunOne<Tests>(argc, argv) + ...);

@@ -1,0 +1,151 @@
+// The real shaped window on an X screen (run under xvfb-run): a screenshot
+// shows the desktop outside the folder's outline and the picture inside it.
+// The screenshots stay in the build folder as PNG files.
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+#include <QThread>
+#include <chrono>
+
+#include "platform/codec.h"
+#include "store/station_tables.h"
+#include "support/scratch_folder.h"
+#include "ui/form_dll.h"
+#include "ui/setup_form.h"
+#include "ui_test_support.h"
+
+namespace mimozabs {
+namespace {
+
+// A plain desktop behind the windows, in a colour the picture does not use.
+const QColor kDesktop(0, 200, 0);
+
+class Desktop : public QWidget {
+ public:
+  Desktop() {
+    setWindowFlag(Qt::FramelessWindowHint);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, kDesktop);
+    setPalette(colours);
+    setAutoFillBackground(true);
+    setGeometry(QGuiApplication::primaryScreen()->geometry());
+  }
+};
+
+class ShowingDriver : public PassDriver {
+ public:
+  explicit ShowingDriver(TFormDLL& window) : window_(window) {}
+  std::function<void()> whileRunning;
+  void FormActivate() override {
+    window_.SetPhaseText(Sj("番組表をダウンロード中"));
+    window_.SetDetailText(Sj("BS朝日 12/22 05時"));
+    window_.SetProgressRange(0, 100);
+    window_.SetProgressPosition(40);
+    window_.Repaint();
+    if (whileRunning) whileRunning();
+  }
+  void FormClose() override {}
+  void ButtonPauseClick() override {}
+  void ButtonPlayClick() override {}
+  void ButtonSkipClick() override {}
+  void ButtonStopClick() override {}
+
+ private:
+  TFormDLL& window_;
+};
+
+// Lets the X server map and paint for a while.
+void Settle(int milliseconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < until) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+}
+
+QImage Screenshot(const QString& name) {
+  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  QDir().mkpath(QStringLiteral(MIMOZABS_SCREENSHOT_DIR));
+  shot.save(QStringLiteral(MIMOZABS_SCREENSHOT_DIR "/") + name, "PNG");
+  return shot;
+}
+
+}  // namespace
+
+class ScreenTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+      QSKIP("needs an X screen (run under xvfb-run)");
+    }
+  }
+
+  void ShapedWindowShowsTheDesktopOutsideItsOutline() {
+    Desktop desktop;
+    desktop.show();
+    Settle(200);
+    uitest::RecordingLog log;
+    TFormDLL window(log, TVersion{});
+    ShowingDriver driver(window);
+    window.SetDriver(&driver);
+    const QPoint at(100, 120);
+    window.move(at);
+    QImage shot;
+    driver.whileRunning = [&] {
+      Settle(700);
+      shot = Screenshot(QStringLiteral("progress_window.png"));
+    };
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.Activated() && !window.isVisible(), 10000);
+    QVERIFY(!shot.isNull());
+    const QPoint origin = window.mapToGlobal(QPoint(0, 0)) == at ? at : window.pos();
+    const QImage picture(QStringLiteral(":/mimozabs/progress_folder.bmp"));
+
+    // Outside the outline but inside the window's rectangle: the desktop.
+    const QPoint outside[] = {{0, 0}, {444, 0}, {0, 182}, {444, 182}, {300, 10}, {200, 31}, {0, 100},
+                              {444, 100}, {437, 34}, {8, 2}, {7, 181}, {436, 181}, {220, 1}};
+    for (const QPoint p : outside) {
+      QCOMPARE(QColor(shot.pixel(origin + p)), kDesktop);
+    }
+    // Inside, where no control lies: the picture, pixel for pixel.
+    const QPoint inside[] = {{420, 170}, {20, 170}, {200, 125}, {430, 60}, {150, 26}, {1, 100},
+                             {443, 100}, {9, 2}, {145, 2}, {435, 181}, {8, 181}, {300, 34}};
+    for (const QPoint p : inside) {
+      QCOMPARE(QColor(shot.pixel(origin + p)), QColor(picture.pixel(p)));
+    }
+  }
+
+  void SetupDialogScreenshot() {
+    Desktop desktop;
+    desktop.show();
+    testing::TestFolder host;
+    const std::string plugin = host / "plugin";
+    std::filesystem::create_directories(plugin);
+    TMemTable table = MakeTableTV();
+    table.SetFileName(host / kStationConversionFileName);
+    table.Open();
+    for (const auto& [from, to] : DefaultConversions()) {
+      table.Append();
+      table.SetText("OldChannel", from);
+      table.SetText("NewChannel", to);
+      table.Post();
+    }
+    table.Close();
+    TSetup dialog(plugin);
+    dialog.show();
+    QTRY_VERIFY(dialog.TableTV.Active());
+    Settle(500);
+    const QImage shot = Screenshot(QStringLiteral("setup_dialog_screen.png"));
+    dialog.grab().save(QStringLiteral(MIMOZABS_SCREENSHOT_DIR "/setup_dialog.png"), "PNG");
+    QVERIFY(QColor(shot.pixel(dialog.mapToGlobal(QPoint(100, 150)))) != kDesktop);
+    dialog.close();
+  }
+};
+
+}  // namespace mimozabs
+
+int main(int argc, char** argv) { return mimozabs::uitest::RunTests<mimozabs::ScreenTest>(argc, argv); }
+
+#include "screen_test.moc"

@@ -1,0 +1,342 @@
+// The setup dialog: its layout, the fast-mode box, the grid over TableTV and
+// the round trip through tvconvert.csv and ytk.ini in a host folder.
+#include "ui/setup_form.h"
+
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSettings>
+#include <QUrl>
+
+#include "platform/codec.h"
+#include "store/station_tables.h"
+#include "support/scratch_folder.h"
+#include "ui/addresses.h"
+#include "ui/window_placement.h"
+#include "ui_test_support.h"
+
+namespace mimozabs {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+// A host folder with the plug-in in its sub-folder "plugin".
+struct HostFolder {
+  testing::TestFolder host;
+  std::string plugin = host / "plugin";
+  HostFolder() { std::filesystem::create_directories(plugin); }
+
+  void Settings(const std::string& setupLines) { WriteFileBytes(host / "ytk.ini", "[TSetup]\r\n" + setupLines); }
+  std::string Setting(const std::string& key) const {
+    return IniHostSettings(plugin).ReadSetup(key, "<missing>");
+  }
+  // Writes tvconvert.csv through the table itself; pairs in UTF-8.
+  void Conversions(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    TMemTable table = MakeTableTV();
+    table.SetFileName(host / kStationConversionFileName);
+    table.Open();
+    for (const auto& [from, to] : pairs) {
+      table.Append();
+      table.SetText("OldChannel", Sj(from));
+      table.SetText("NewChannel", Sj(to));
+      table.Post();
+    }
+    table.Close();
+  }
+  // The pairs in tvconvert.csv, in UTF-8.
+  std::vector<std::pair<std::string, std::string>> ReadConversions() const {
+    TMemTable table = MakeTableTV();
+    table.SetFileName(host / kStationConversionFileName);
+    table.Open();
+    std::vector<std::pair<std::string, std::string>> out;
+    for (std::size_t i = 0; i < table.RecordCount(); ++i) {
+      table.MoveTo(i);
+      out.emplace_back(SjisToUtf8(table.AsText("OldChannel")), SjisToUtf8(table.AsText("NewChannel")));
+    }
+    return out;
+  }
+};
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// The dialog shown and opened, with its questions answered by `answers`.
+struct OpenDialog {
+  explicit OpenDialog(const std::string& plugin) : dialog(plugin) {
+    dialog.confirm = [this](const QString& question) {
+      questions.push_back(question);
+      return answer;
+    };
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+  }
+  bool Opened() const { return dialog.TableTV.Active(); }
+  QString Cell(int row, int column) const {
+    return dialog.DataSource1->data(dialog.DataSource1->index(row, column), Qt::DisplayRole).toString();
+  }
+  // Types `text` into a cell through its editor; Enter when `post`.
+  void Type(int row, int column, const QString& text, bool post) {
+    TSetupGrid* grid = dialog.RxDBGrid1;
+    grid->setFocus();
+    grid->setCurrentIndex(dialog.DataSource1->index(row, column));
+    grid->edit(grid->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor != nullptr);
+    // Japanese text arrives through the input method, not as key presses.
+    editor->selectAll();
+    editor->insert(text);
+    if (post) {
+      QTest::keyClick(editor, Qt::Key_Return);  // the delegate commits it queued
+      QTRY_VERIFY(!grid->HasOpenEditor());
+    }
+  }
+
+  TSetup dialog;
+  QStringList questions;
+  bool answer = true;
+};
+
+}  // namespace
+
+class SetupFormTest : public QObject {
+  Q_OBJECT
+
+ public slots:
+  void OpenUrl(const QUrl& url) { opened_.push_back(url.toString()); }
+
+ private slots:
+  void init() {
+    opened_.clear();
+    QSettings(QString::fromLatin1(kPlacementOrganisation), PlacementApplication()).clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "OpenUrl");
+  }
+  void cleanup() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+
+  void ComponentsAndLayout() {
+    HostFolder folder;
+    TSetup dialog(folder.plugin);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("TVミモザプラグイン(BS)設定"));
+    QCOMPARE(dialog.pos(), QPoint(260, 107));
+    QCOMPARE(dialog.size(), QSize(397, 304));
+    QCOMPARE(dialog.font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+    QCOMPARE(dialog.font().pointSize(), 9);
+    QCOMPARE(dialog.isFastMode->text(), QStringLiteral("高速モード(番組の明細を取得しない)"));
+    QCOMPARE(dialog.isFastMode->geometry(), QRect(8, 8, 241, 17));
+    QCOMPARE(dialog.ButtonClose->text(), QStringLiteral("閉じる"));
+    QCOMPARE(dialog.ButtonClose->geometry(), QRect(279, 8, 75, 25));
+    QCOMPARE(dialog.ButtonHelp->geometry(), QRect(364, 8, 25, 25));
+    QVERIFY(!dialog.ButtonClose->icon().isNull() && !dialog.ButtonHelp->icon().isNull());
+    QCOMPARE(dialog.ButtonHelp->text(), QString());
+    QCOMPARE(dialog.Label1->text(), QStringLiteral("TV局名の変換設定を行います。"));
+    QCOMPARE(dialog.Label1->pos(), QPoint(8, 56));
+    QCOMPARE(dialog.Panel1->geometry(), QRect(0, 72, 397, 232));
+    QCOMPARE(dialog.RxDBGrid1->geometry(), QRect(0, 0, 397, 232));
+    auto* grid = dialog.RxDBGrid1;
+    QCOMPARE(dialog.DataSource1->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("元のTV局名"));
+    QCOMPARE(dialog.DataSource1->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("新しいTV局名"));
+    const int digit = grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    QCOMPARE(grid->columnWidth(0), digit * 24 + 4);
+    QCOMPARE(grid->columnWidth(1), digit * 23 + 4);
+    QVERIFY(!grid->verticalHeader()->isVisible());  // no row indicator
+    QVERIFY(grid->showGrid());
+    QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectItems);
+    QCOMPARE(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    // Close and Help keep to the top right; the grid grows on all sides.
+    dialog.show();
+    dialog.resize(600, 420);
+    QCOMPARE(dialog.ButtonClose->geometry(), QRect(600 - 118, 8, 75, 25));
+    QCOMPARE(dialog.ButtonHelp->geometry(), QRect(600 - 33, 8, 25, 25));
+    QCOMPARE(dialog.Panel1->geometry(), QRect(0, 72, 600, 348));
+    QCOMPARE(dialog.RxDBGrid1->size(), QSize(600, 348));
+    QCOMPARE(dialog.minimumSize(), QSize(318, 73));
+  }
+
+  void FastModeBoxFollowsTheSetting_data() {
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("missing") << QString() << true;
+    QTest::newRow("False") << QStringLiteral("mimozabs_fast_mode=False\r\n") << false;
+    QTest::newRow("false, lower case") << QStringLiteral("mimozabs_fast_mode=false\r\n") << true;
+    QTest::newRow("True") << QStringLiteral("mimozabs_fast_mode=True\r\n") << true;
+    QTest::newRow("empty") << QStringLiteral("mimozabs_fast_mode=\r\n") << true;
+  }
+  void FastModeBoxFollowsTheSetting() {
+    QFETCH(QString, lines);
+    QFETCH(bool, checked);
+    HostFolder folder;
+    folder.Settings(lines.toStdString());
+    {
+      OpenDialog open(folder.plugin);
+      QCOMPARE(open.dialog.isFastMode->isChecked(), checked);
+      open.dialog.close();
+    }
+    QCOMPARE(folder.Setting("mimozabs_fast_mode"), std::string(checked ? "True" : "False"));
+    {
+      OpenDialog open(folder.plugin);
+      open.dialog.isFastMode->setChecked(!checked);
+      open.dialog.close();
+    }
+    QCOMPARE(folder.Setting("mimozabs_fast_mode"), std::string(checked ? "False" : "True"));
+  }
+
+  // Edit a cell, append a row, delete one after the question, close: the
+  // file holds what the grid showed, the previous file is kept as .old.
+  void RoundTripThroughTheFile() {
+    HostFolder folder;
+    folder.Settings("mimozabs_fast_mode=True\r\nQonConnect_Checked=False\r\n");
+    folder.Conversions({{"ＢＳ朝日", "BS朝日"}, {"ＢＳ－ＴＢＳ", "BS-TBS"}, {"ＷＯＷＯＷ", "WOWOW"}});
+    const std::string before = ReadFileBytes(folder.host / "tvconvert.csv");
+    {
+      OpenDialog open(folder.plugin);
+      QTRY_VERIFY(open.Opened());
+      QCOMPARE(open.dialog.DataSource1->rowCount(), 3);
+      QCOMPARE(open.Cell(1, 0), QStringLiteral("ＢＳ－ＴＢＳ"));
+      open.Type(0, 1, QStringLiteral("BSアサヒ"), true);
+      // A new row at the end, by Insert.
+      open.dialog.RxDBGrid1->setFocus();
+      QTest::keyClick(open.dialog.RxDBGrid1, Qt::Key_Insert);
+      QCOMPARE(open.dialog.DataSource1->rowCount(), 4);
+      QCOMPARE(open.dialog.RxDBGrid1->currentIndex().row(), 3);
+      open.Type(3, 0, QStringLiteral("ＢＳ１１"), true);
+      open.Type(3, 1, QStringLiteral("BS11"), true);
+      // Deleting asks; No keeps the row.
+      open.dialog.RxDBGrid1->setCurrentIndex(open.dialog.DataSource1->index(2, 0));
+      open.answer = false;
+      QTest::keyClick(open.dialog.RxDBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+      QCOMPARE(open.questions, (QStringList{TSetup::DeleteQuestion()}));
+      QCOMPARE(open.dialog.DataSource1->rowCount(), 4);
+      open.answer = true;
+      QTest::keyClick(open.dialog.RxDBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+      QCOMPARE(open.dialog.DataSource1->rowCount(), 3);
+      QTest::mouseClick(open.dialog.ButtonClose, Qt::LeftButton);
+      QVERIFY(!open.dialog.isVisible());
+    }
+    QCOMPARE(folder.ReadConversions(),
+             (Pairs{{"ＢＳ朝日", "BSアサヒ"}, {"ＢＳ－ＴＢＳ", "BS-TBS"}, {"ＢＳ１１", "BS11"}}));
+    QCOMPARE(ReadFileBytes(folder.host / "tvconvert.old"), before);
+    QCOMPARE(folder.Setting("mimozabs_fast_mode"), std::string("True"));
+    QCOMPARE(folder.Setting("QonConnect_Checked"), std::string("False"));  // never written
+    QSettings placement(QString::fromLatin1(kPlacementOrganisation), PlacementApplication());
+    QVERIFY(placement.contains(QStringLiteral("TSetup/Left")));
+    QVERIFY(placement.contains(QStringLiteral("TSetup/Width")));
+  }
+
+  void ClosingWithoutChangesRewritesTheFileAndKeepsTheOldOne() {
+    HostFolder folder;
+    folder.Conversions({{"ＢＳ日テレ", "BS日テレ"}});
+    const std::string before = ReadFileBytes(folder.host / "tvconvert.csv");
+    WriteFileBytes(folder.host / "tvconvert.old", "older\r\n");
+    {
+      OpenDialog open(folder.plugin);
+      QTRY_VERIFY(open.Opened());
+      open.dialog.close();
+    }
+    QCOMPARE(ReadFileBytes(folder.host / "tvconvert.csv"), before);
+    QCOMPARE(ReadFileBytes(folder.host / "tvconvert.old"), before);
+  }
+
+  void WithoutAFileTheGridStartsEmptyAndClosingCreatesIt() {
+    HostFolder folder;
+    {
+      OpenDialog open(folder.plugin);
+      QTRY_VERIFY(open.Opened());
+      QCOMPARE(open.dialog.DataSource1->rowCount(), 0);
+      open.dialog.RxDBGrid1->setFocus();
+      QTest::keyClick(open.dialog.RxDBGrid1, Qt::Key_Down);  // Down on no row appends
+      open.Type(0, 0, QStringLiteral("ＮＨＫ　ＢＳ１"), true);
+      open.dialog.close();
+    }
+    QCOMPARE(folder.ReadConversions(), (Pairs{{"ＮＨＫ　ＢＳ１", ""}}));
+    QVERIFY(!std::filesystem::exists(folder.host / "tvconvert.old"));
+  }
+
+  // What the user typed is saved, even when the cell was never left.
+  void AnEditStillOpenIsSavedOnClose() {
+    HostFolder folder;
+    folder.Conversions({{"ＢＳ朝日", "BS朝日"}});
+    {
+      OpenDialog open(folder.plugin);
+      QTRY_VERIFY(open.Opened());
+      open.Type(0, 1, QStringLiteral("BS朝日1"), false);
+      open.dialog.close();
+    }
+    QCOMPARE(folder.ReadConversions(), (Pairs{{"ＢＳ朝日", "BS朝日1"}}));
+  }
+
+  void ANewRowLeftEmptyIsDroppedWhenTheFocusLeaves() {
+    HostFolder folder;
+    folder.Conversions({{"ＢＳ朝日", "BS朝日"}});
+    {
+      OpenDialog open(folder.plugin);
+      QTRY_VERIFY(open.Opened());
+      open.dialog.RxDBGrid1->setFocus();
+      QTest::keyClick(open.dialog.RxDBGrid1, Qt::Key_Down);  // from the last row: a new row
+      QCOMPARE(open.dialog.DataSource1->rowCount(), 2);
+      open.dialog.isFastMode->setFocus();
+      QTRY_COMPARE(open.dialog.DataSource1->rowCount(), 1);
+      // A new row with a value stays when the focus leaves.
+      open.dialog.RxDBGrid1->setFocus();
+      QTest::keyClick(open.dialog.RxDBGrid1, Qt::Key_Insert);
+      open.Type(1, 0, QStringLiteral("ＢＳ１２"), true);
+      open.dialog.isFastMode->setFocus();
+      QTest::qWait(10);
+      QCOMPARE(open.dialog.DataSource1->rowCount(), 2);
+      open.dialog.close();
+    }
+    QCOMPARE(folder.ReadConversions(), (Pairs{{"ＢＳ朝日", "BS朝日"}, {"ＢＳ１２", ""}}));
+  }
+
+  void HelpAsksFirstOnlyWhenTheHostSaysSo_data() {
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("True, answered No") << QStringLiteral("True") << false << true << false;
+    QTest::newRow("True, answered Yes") << QStringLiteral("True") << true << true << true;
+    QTest::newRow("true, lower case") << QStringLiteral("true") << false << false << true;
+    QTest::newRow("missing") << QString() << false << false << true;
+  }
+  void HelpAsksFirstOnlyWhenTheHostSaysSo() {
+    QFETCH(QString, setting);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, opens);
+    HostFolder folder;
+    if (!setting.isEmpty()) folder.Settings("QonConnect_Checked=" + setting.toStdString() + "\r\n");
+    OpenDialog open(folder.plugin);
+    open.answer = answer;
+    QTest::mouseClick(open.dialog.ButtonHelp, Qt::LeftButton);
+    QCOMPARE(open.questions, asked ? QStringList{QStringLiteral("インターネットに接続しますか")} : QStringList{});
+    QCOMPARE(opened_, opens ? QStringList{QString::fromLatin1(kHelpPage)} : QStringList{});
+  }
+
+  // A file that cannot be written is not reported as saved: the user is
+  // asked, and No keeps the dialog open with the rows.
+  void ASaveThatFailsAsksBeforeClosing() {
+    HostFolder folder;
+    folder.Conversions({{"ＢＳ朝日", "BS朝日"}});
+    std::filesystem::create_directories(folder.host / "tvconvert.$$$");  // the new file cannot be made
+    OpenDialog open(folder.plugin);
+    QTRY_VERIFY(open.Opened());
+    open.answer = false;
+    open.dialog.close();
+    QVERIFY(open.dialog.isVisible());
+    QCOMPARE(open.questions.size(), qsizetype{1});
+    QVERIFY(open.questions.front().startsWith(QStringLiteral("設定を保存できませんでした。")));
+    QCOMPARE(open.dialog.DataSource1->rowCount(), 1);
+    std::filesystem::remove(folder.host / "tvconvert.$$$");
+    open.Type(0, 1, QStringLiteral("BS朝日2"), true);
+    open.dialog.close();
+    QVERIFY(!open.dialog.isVisible());
+    QCOMPARE(folder.ReadConversions(), (Pairs{{"ＢＳ朝日", "BS朝日2"}}));
+  }
+
+ private:
+  QStringList opened_;
+};
+
+}  // namespace mimozabs
+
+int main(int argc, char** argv) { return mimozabs::uitest::RunTests<mimozabs::SetupFormTest>(argc, argv); }
+
+#include "setup_form_test.moc"
