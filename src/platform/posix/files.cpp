@@ -85,9 +85,16 @@ Result<File> File::OpenRead(const std::string& path) {
 
 Result<File> File::CreateTruncate(const std::string& path) {
   if (fault::ShouldFail("open")) return InjectedError();
-  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  // Emptied only when it holds something: truncating an empty file (a fresh
+  // reserved temporary file, say) is not free on every file system; ext4,
+  // for one, then writes the new content out at close.
+  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
   if (fd < 0) return LastError();
-  return File(fd);
+  File file(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return LastError();
+  if (info.st_size != 0 && ::ftruncate(fd, 0) != 0) return LastError();
+  return file;
 }
 
 Result<File> File::OpenAppend(const std::string& path) {
