@@ -10,8 +10,8 @@
 namespace mimozabs {
 namespace {
 
-// A value that would not fit the 260-byte buffer of the original lookup
-// counts as empty.
+// A value that would not fit a buffer of 260 bytes (as the Windows build reads
+// it) counts as empty.
 constexpr std::size_t kMaxFolderBytes = 259;
 // How many millisecond values MakeTempFileName tries before giving up.
 constexpr int kMaxAttempts = 10000;
