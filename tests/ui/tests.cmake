@@ -43,7 +43,7 @@ endif()
 
 # The windows, with Qt Test on the offscreen platform: one program per file.
 set(CMAKE_AUTOMOC ON)
-foreach(name IN ITEMS rgn form_dll about_form setup_form)
+foreach(name IN ITEMS rgn form_dll about_form setup_form real_pass)
   add_executable(test_ui_${name} ${ui_tests}/${name}_test.cpp ${ui_tests}/ui_test_support.h)
   target_link_libraries(test_ui_${name} PRIVATE mimozabs_ui Qt6::Test)
   target_include_directories(test_ui_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${ui_tests})
@@ -64,4 +64,11 @@ if(XVFB_RUN)
            COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:test_ui_screen>)
   set_tests_properties(ui_screen PROPERTIES LABELS "ui;xvfb" ENVIRONMENT
                        "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${ui_tests}/lsan.supp")
+endif()
+
+# Real passes against the sample site.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  target_compile_definitions(test_ui_real_pass PRIVATE MIMOZABS_PYTHON="${Python3_EXECUTABLE}"
+                             MIMOZABS_SITE_SCRIPT="${PROJECT_SOURCE_DIR}/tests/site/site.py")
 endif()
