@@ -1,30 +1,16 @@
 #include "parse/html_parser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
+#include "parse/byte_scan.h"
 #include "platform/codec.h"
 
 namespace mimozabs {
 namespace {
-
-// Upper-cases the ASCII letters of a Shift-JIS text; a double-byte character
-// is copied as it is, so that a trail byte in "a".."z" stays untouched.
-void AssignUpper(std::string& out, std::string_view text) {
-  out.resize(text.size());
-  char* dst = out.data();
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (IsSjisLeadByte(byte) && i + 1 < n) {
-      dst[i] = text[i];
-      dst[i + 1] = text[i + 1];
-      ++i;
-    } else {
-      dst[i] = (byte >= 'a' && byte <= 'z') ? static_cast<char>(byte - 'a' + 'A') : text[i];
-    }
-  }
-}
 
 // The named references sorted by name, each with the byte it decodes to, for
 // a binary search.
@@ -120,12 +106,11 @@ constexpr auto kReferenceStop = [] {
 // in place (a decoded reference is never longer than its text). One scan from
 // first byte to last: a decoded byte is never read again, and a reference that
 // stays as written is copied whole, its bytes holding no "&".
-void DecodeReferences(std::string& text) {
-  char* const s = text.data();
-  const std::size_t n = text.size();
-  const void* first = std::memchr(s, '&', n);
-  if (first == nullptr) return;
-  std::size_t r = static_cast<const char*>(first) - s;
+// Returns the new length.
+std::size_t DecodeReferences(char* const s, const std::size_t n) {
+  const std::string_view text(s, n);
+  std::size_t r = byte_scan::Find(text, 0, '&');
+  if (r == n) return n;
   std::size_t w = r;
   auto copy = [&](std::size_t from, std::size_t to) {
     if (w != from) std::memmove(s + w, s + from, to - from);
@@ -150,12 +135,11 @@ void DecodeReferences(std::string& text) {
       copy(r, j + 1);
     }
     r = j + 1;
-    const void* next = std::memchr(s + r, '&', n - r);
-    const std::size_t stop = next ? static_cast<std::size_t>(static_cast<const char*>(next) - s) : n;
+    const std::size_t stop = byte_scan::Find(text, r, '&');
     copy(r, stop);
     r = stop;
   }
-  text.resize(w);
+  return w;
 }
 
 // Calls the parser's pump when its interval has passed, reading the clock only
@@ -184,58 +168,188 @@ class Pumper {
   std::ptrdiff_t budget_ = kBytesPerCheck;
 };
 
-}  // namespace
+// Upper-cases, in place, the ASCII letters of a text copied into the arena,
+// from `from` on; a double-byte character is left as it is, so that a trail
+// byte in "a".."z" stays.
+void UpperInPlace(char* s, std::size_t from, std::size_t n) {
+  for (std::size_t i = from; i < n; ++i) {
+    const auto byte = static_cast<unsigned char>(s[i]);
+    if (byte >= 'a' && byte <= 'z') {
+      s[i] = static_cast<char>(byte - 'a' + 'A');
+    } else if (IsSjisLeadByte(byte)) {
+      ++i;
+    }
+  }
+}
 
-void THTMLParam::Load(std::string_view piece) {
-  RawText.assign(piece);
-  Value.clear();
-  const std::size_t equals = piece.find('=');
+// The text upper-cased: the text itself when it has no lower-case letter
+// outside a double-byte character, else an upper-cased copy in the arena.
+std::string_view Upper(TNodeArena& arena, std::string_view text) {
+  const std::size_t n = text.size();
+  // An empty name ("<>") has no bytes behind it to copy.
+  if (n == 0) return text;
+  if (n <= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data(), n);
+    if (!byte_scan::HasHighByte(word)) {
+      const std::uint64_t upper = byte_scan::UpperAscii8(word);
+      if (upper == word) return text;
+      char* out = static_cast<char*>(arena.Allocate(n));
+      std::memcpy(out, &upper, n);
+      return {out, n};
+    }
+  }
+  std::size_t i = 0;
+  for (; i < n; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 'a' && byte <= 'z') break;
+    if (IsSjisLeadByte(byte)) ++i;
+  }
+  if (i >= n) return text;
+  char* out = static_cast<char*>(arena.Allocate(n));
+  std::memcpy(out, text.data(), n);
+  UpperInPlace(out, i, n);
+  return {out, n};
+}
+
+// Fills a parameter from a piece that already lives in the arena, given the
+// place of its first "=" (npos when it has none).
+void LoadParam(THTMLParam& param, std::string_view piece, std::size_t equals, TNodeArena& arena) {
+  param.RawText = piece;
+  param.Value = {};
   if (equals != std::string_view::npos) {
     std::string_view value = piece.substr(equals + 1);
     if (value.size() > 1 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
     }
-    Value.assign(value);
+    param.Value = value;
   }
-  AssignUpper(Name, piece.substr(0, equals));
+  param.Name = Upper(arena, piece.substr(0, equals));
 }
 
-void THTMLTag::Load(std::string_view text) {
-  RawText.assign(text);
-  Params.clear();
-  std::size_t i = text.find(' ');
-  AssignUpper(Name, text.substr(0, i));
-  if (i == std::string_view::npos) return;
-  // The rest is cut at blanks outside double quotes; one blank goes with each
-  // cut, so a run of blanks gives empty pieces, which are skipped.
-  const std::size_t n = text.size();
+// Cuts the parameter text of a tag (what follows its name) at blanks outside
+// double quotes; one blank goes with each cut, so a run of blanks gives empty
+// pieces, which are skipped. Calls take(piece, place of its first "=") for
+// every other piece. A quote left open takes the rest of the text into its
+// piece.
+template <typename Take>
+void CutParams(std::string_view rest, Take&& take) {
+  constexpr std::size_t npos = std::string_view::npos;
+  const std::size_t n = rest.size();
+  std::size_t start = 0;
+  std::size_t equals = npos;
+  bool quoted = false;
+  std::size_t i = 0;
   while (i < n) {
-    const std::size_t start = i;
-    bool quoted = false;
-    while (i < n && (quoted || text[i] != ' ')) {
-      if (text[i] == '"') quoted = !quoted;
-      ++i;
+    // Inside quotes only the closing quote counts, and an "=" while the
+    // piece has none yet.
+    i = quoted ? (equals == npos ? byte_scan::FindEither(rest, i, '"', '=')
+                                 : byte_scan::Find(rest, i, '"'))
+               : byte_scan::FindAny(rest, i, ' ', '"', '=');
+    if (i == n) break;
+    const char c = rest[i];
+    if (c == ' ') {
+      if (i > start) take(rest.substr(start, i - start), equals);
+      start = i + 1;
+      equals = npos;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (equals == npos) {
+      equals = i - start;
     }
-    const std::string_view piece = text.substr(start, i - start);
-    if (i < n) ++i;
-    if (!piece.empty()) Params.emplace_back().Load(piece);
+    ++i;
   }
+  if (n > start) take(rest.substr(start), equals);
 }
 
-void THTMLText::Load(std::string_view text) {
-  RawText.assign(text);
-  // Line breaks become blanks and every run of blanks one blank.
-  Text.resize(text.size());
-  char* out = Text.data();
-  char previous = 0;
-  for (char c : text) {
-    if (c == '\n') c = ' ';
-    if (c == ' ' && previous == ' ') continue;
-    *out++ = c;
-    previous = c;
+}  // namespace
+
+void THTMLParam::Load(std::string_view piece, TNodeArena& arena) {
+  const std::string_view stored = arena.Store(piece);
+  LoadParam(*this, stored, stored.find('='), arena);
+}
+
+void THTMLTag::Load(std::string_view text, TNodeArena& arena) {
+  RawText = arena.Store(text);
+  const std::size_t blank = byte_scan::Find(RawText, 0, ' ');
+  Name = Upper(arena, RawText.substr(0, blank));
+  Params = {};
+  if (blank == RawText.size()) return;
+  // Parameters are plain views. They are gathered on the stack (in the arena
+  // when a tag has many) and the list is then stored in the arena at its size.
+  static_assert(std::is_trivially_copyable_v<THTMLParam> &&
+                std::is_trivially_destructible_v<THTMLParam>);
+  constexpr std::size_t kOnStack = 16;
+  alignas(THTMLParam) std::byte storage[kOnStack * sizeof(THTMLParam)];  // left uninitialised
+  auto* const on_stack = reinterpret_cast<THTMLParam*>(storage);
+  THTMLParam* params = on_stack;
+  std::size_t capacity = kOnStack;
+  std::size_t count = 0;
+  CutParams(RawText.substr(blank), [&](std::string_view piece, std::size_t equals) {
+    if (count == capacity) {
+      capacity *= 2;
+      auto* grown = static_cast<THTMLParam*>(
+          arena.Allocate(capacity * sizeof(THTMLParam), alignof(THTMLParam)));
+      std::memcpy(static_cast<void*>(grown), params, count * sizeof(THTMLParam));
+      params = grown;
+    }
+    LoadParam(*new (params + count++) THTMLParam, piece, equals, arena);
+  });
+  if (count == 0) return;
+  if (params == on_stack) {
+    params = static_cast<THTMLParam*>(
+        arena.Allocate(count * sizeof(THTMLParam), alignof(THTMLParam)));
+    std::memcpy(static_cast<void*>(params), on_stack, count * sizeof(THTMLParam));
   }
-  Text.resize(static_cast<std::size_t>(out - Text.data()));
-  DecodeReferences(Text);
+  Params = {params, count};
+}
+
+void THTMLText::Load(std::string_view text, TNodeArena& arena) {
+  RawText = arena.Store(text);
+  if (text.empty()) {
+    Text = {};
+    return;
+  }
+  // Line breaks become blanks and every run of blanks one blank; then the
+  // references are decoded in place.
+  char* const begin = static_cast<char*>(arena.Allocate(text.size()));
+  char* out = begin;
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t stop = byte_scan::FindEither(text, i, ' ', '\n');
+    std::memcpy(out, text.data() + i, stop - i);
+    out += stop - i;
+    if (stop == n) break;
+    if (out == begin || out[-1] != ' ') *out++ = ' ';
+    i = stop + 1;
+    while (i < n && (text[i] == ' ' || text[i] == '\n')) ++i;
+  }
+  Text = {begin, DecodeReferences(begin, static_cast<std::size_t>(out - begin))};
+}
+
+namespace {
+
+// The node list of the last parser destroyed on this thread, emptied, so that
+// the next page reuses its memory (see TNodeArena).
+std::vector<THTMLNode>& SpareNodes() {
+  thread_local std::vector<THTMLNode> spare;
+  return spare;
+}
+
+constexpr std::size_t kMostSpareNodes = std::size_t{1} << 18;
+
+}  // namespace
+
+THTMLParser::THTMLParser() : Nodes(std::move(SpareNodes())), arena_(std::make_unique<TNodeArena>()) {
+  Nodes.clear();
+}
+
+THTMLParser::~THTMLParser() {
+  if (Nodes.capacity() > SpareNodes().capacity() && Nodes.capacity() <= kMostSpareNodes) {
+    Nodes.clear();
+    SpareNodes() = std::move(Nodes);
+  }
 }
 
 void THTMLParser::LoadLines(std::string_view document) {
@@ -253,13 +367,13 @@ void THTMLParser::LoadLines(std::string_view document) {
 
 void THTMLParser::EmitText() {
   if (in_tag_ || pending_text_.empty()) return;
-  std::get<THTMLText>(Nodes.emplace_back(std::in_place_type<THTMLText>)).Load(pending_text_);
+  std::get<THTMLText>(Nodes.emplace_back(std::in_place_type<THTMLText>)).Load(pending_text_, *arena_);
   pending_text_.clear();
 }
 
 void THTMLParser::EmitTag() {
   in_tag_ = false;
-  std::get<THTMLTag>(Nodes.emplace_back(std::in_place_type<THTMLTag>)).Load(pending_tag_);
+  std::get<THTMLTag>(Nodes.emplace_back(std::in_place_type<THTMLTag>)).Load(pending_tag_, *arena_);
   pending_tag_.clear();
 }
 
@@ -268,16 +382,18 @@ void THTMLParser::Parse() {
   pending_tag_.clear();
   in_tag_ = false;
   Pumper pumper(Pump, PumpInterval);
+  std::size_t bytes = 0;
+  for (const std::string& line : Lines) bytes += line.size() + 1;
+  Nodes.reserve(Nodes.size() + bytes / 16);
   for (const std::string& line : Lines) {
-    const char* p = line.data();
-    const char* const end = p + line.size();
-    while (p < end) {
-      const char* q = p;
-      while (q < end && *q != '<' && *q != '>') ++q;
-      (in_tag_ ? pending_tag_ : pending_text_).append(p, q);
-      pumper.Count(static_cast<std::size_t>(q - p) + 1);
-      if (q == end) break;
-      if (*q == '<') {
+    const std::size_t n = line.size();
+    std::size_t p = 0;
+    while (p < n) {
+      const std::size_t q = byte_scan::FindEither(line, p, '<', '>');
+      (in_tag_ ? pending_tag_ : pending_text_).append(line, p, q - p);
+      pumper.Count(q - p + 1);
+      if (q == n) break;
+      if (line[q] == '<') {
         EmitText();  // a "<" inside a tag is dropped
         in_tag_ = true;
       } else {

@@ -8,12 +8,15 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "parse/entity_names.h"
+#include "parse/node_arena.h"
 
 namespace mimozabs {
 
@@ -28,40 +31,49 @@ inline constexpr std::array<unsigned char, 256> EntityChars = [] {
   return table;
 }();
 
+// The nodes hold views: every byte they show lives in the arena of the parser
+// that made them (or the arena given to Load), which keeps them valid as long
+// as the parser lives. Readers keep no node after destroying the parser.
+
 // One attribute of a tag, as cut from the tag text.
 class THTMLParam {
  public:
-  std::string RawText;  // the piece as cut
-  std::string Name;     // before the first "=", upper-cased; the whole piece without "="
-  std::string Value;    // after the first "=", one pair of enclosing double quotes removed
+  std::string_view RawText;  // the piece as cut
+  std::string_view Name;     // before the first "=", upper-cased; the whole piece without "="
+  std::string_view Value;    // after the first "=", one pair of enclosing double quotes removed
 
-  void Load(std::string_view piece);
+  void Load(std::string_view piece, TNodeArena& arena);
 };
 
 // A tag: everything between "<" and ">".
 class THTMLTag {
  public:
-  std::string Name;     // the first word, upper-cased ("DIV", "/DIV", "!--")
-  std::string RawText;  // the whole text between the brackets
-  std::vector<THTMLParam> Params;
+  std::string_view Name;     // the first word, upper-cased ("DIV", "/DIV", "!--")
+  std::string_view RawText;  // the whole text between the brackets
+  std::span<const THTMLParam> Params;
 
-  void Load(std::string_view text);
+  void Load(std::string_view text, TNodeArena& arena);
 };
 
 // A run of text between tags.
 class THTMLText {
  public:
-  std::string RawText;  // as collected, line breaks (LF) included
-  std::string Text;     // line breaks as blanks, blank runs folded, references decoded
+  std::string_view RawText;  // as collected, line breaks (LF) included
+  std::string_view Text;     // line breaks as blanks, blank runs folded, references decoded
 
-  void Load(std::string_view text);
+  void Load(std::string_view text, TNodeArena& arena);
 };
 
-// A node is a tag or a text; std::get_if tells them apart.
+// A node is a tag or a text; std::get_if (or AsTag / AsText) tells them apart.
 using THTMLNode = std::variant<THTMLTag, THTMLText>;
 
 class THTMLParser {
  public:
+  THTMLParser();
+  ~THTMLParser();
+  THTMLParser(THTMLParser&&) noexcept = default;
+  THTMLParser& operator=(THTMLParser&&) noexcept = default;
+
   // The document, one entry per line, without line ends. The caller fills it.
   std::vector<std::string> Lines;
   // The nodes in document order; Parse appends to them.
@@ -85,6 +97,8 @@ class THTMLParser {
   void EmitText();
   void EmitTag();
 
+  // Holds the bytes and parameter lists of all nodes; freed with the parser.
+  std::unique_ptr<TNodeArena> arena_;
   std::string pending_text_;
   std::string pending_tag_;
   bool in_tag_ = false;

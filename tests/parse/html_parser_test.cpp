@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "parse/literal_html.h"
+#include "platform/codec.h"
 
 namespace mimozabs {
 namespace {
@@ -17,14 +18,14 @@ namespace {
 // without "=" as its name alone), a text as [Text].
 std::string Show(const THTMLNode& node) {
   if (const THTMLTag* tag = AsTag(node)) {
-    std::string shown = "<" + tag->Name;
+    std::string shown = "<" + std::string(tag->Name);
     for (const THTMLParam& param : tag->Params) {
-      shown += "|" + param.Name;
-      if (param.RawText.find('=') != std::string::npos) shown += "=" + param.Value;
+      shown += "|" + std::string(param.Name);
+      if (param.RawText.find('=') != std::string::npos) shown += "=" + std::string(param.Value);
     }
     return shown + ">";
   }
-  return "[" + AsText(node)->Text + "]";
+  return "[" + std::string(AsText(node)->Text) + "]";
 }
 
 std::vector<std::string> Show(const std::vector<THTMLNode>& nodes) {
@@ -52,7 +53,8 @@ TEST_P(TokenizeDocument, GivesTheNodes) {
   const DocumentCase& c = GetParam();
   EXPECT_EQ(Tokenize(c.lines), c.nodes);
   // The word-for-word byte loop agrees.
-  EXPECT_EQ(Show(literal::ParseNodes(c.lines)), c.nodes);
+  TNodeArena arena;
+  EXPECT_EQ(Show(literal::ParseNodes(c.lines, arena)), c.nodes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,15 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DocumentCase>& param_info) { return param_info.param.name; });
 
 TEST(TokenizeTag, KeepsRawTextAndPieces) {
+  TNodeArena arena;
   THTMLTag tag;
-  tag.Load("div  class=\"cell top\"  id=x");
+  tag.Load("div  class=\"cell top\"  id=x", arena);
   EXPECT_EQ(tag.RawText, "div  class=\"cell top\"  id=x");
   ASSERT_EQ(tag.Params.size(), 2u);
   EXPECT_EQ(tag.Params[0].RawText, "class=\"cell top\"");
   EXPECT_EQ(tag.Params[0].Value, "cell top");
   EXPECT_EQ(tag.Params[1].RawText, "id=x");
   // Loading again replaces the parameters.
-  tag.Load("span");
+  tag.Load("span", arena);
   EXPECT_EQ(tag.Name, "SPAN");
   EXPECT_TRUE(tag.Params.empty());
 }
@@ -119,11 +122,13 @@ TEST(TokenizeTag, TagOverLinesKeepsJoinedRawText) {
 }
 
 TEST(TokenizeTag, UpperCasingLeavesDoubleByteCharactersAlone) {
-  // 0x83 0x61 is one double-byte character whose trail byte is the code of
-  // "a"; upper-casing it byte by byte would turn it into another character.
-  const std::string kana = "\x83\x61";
+  // "ヂ" is 0x83 0x61 in Shift-JIS: its trail byte is the code of "a", so
+  // upper-casing byte by byte would turn it into another character.
+  const std::string kana = Sj(u8"ヂ");
+  ASSERT_EQ(kana, "\x83\x61");
+  TNodeArena arena;
   THTMLTag tag;
-  tag.Load("x" + kana + "y " + kana + "b=" + kana);
+  tag.Load("x" + kana + "y " + kana + "b=" + kana, arena);
   EXPECT_EQ(tag.Name, "X" + kana + "Y");
   ASSERT_EQ(tag.Params.size(), 1u);
   EXPECT_EQ(tag.Params[0].Name, kana + "B");
@@ -149,8 +154,9 @@ void PrintTo(const TextCase& c, std::ostream* os) { *os << testing::PrintToStrin
 class CleanText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(CleanText, FoldsBlanksAndDecodesReferences) {
+  TNodeArena arena;
   THTMLText node;
-  node.Load(GetParam().raw);
+  node.Load(GetParam().raw, arena);
   EXPECT_EQ(node.Text, GetParam().text) << "raw: " << GetParam().raw;
   EXPECT_EQ(literal::CleanText(GetParam().raw), GetParam().text) << "raw: " << GetParam().raw;
 }
@@ -192,22 +198,24 @@ TEST(CleanText, AgreesWithTheLiteralRulesOnRandomTexts) {
   const std::vector<std::string> pieces = {
       "&", "#", ";", " ", "  ", "\n", "x", "X", "a", "amp", "lt", "nbsp", "Agrave", "yuml",
       "apos", "1", "2", "5", "9", "0", "00", "-", "+", "f", "F", "g", "&amp;", "&nbsp;", "&#",
-      "&#x", "&#38;", "&#160;", "&lt", "\x83\x61", "\x82\xa0", "=", "\""};
+      "&#x", "&#38;", "&#160;", "&lt", Sj(u8"ヂ"), Sj(u8"あ"), "=", "\""};
   std::mt19937 random(20240105);
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(0, 24);
   for (int round = 0; round < 50000; ++round) {
     std::string raw;
     for (int n = length(random); n > 0; --n) raw += pieces[pick(random)];
+    TNodeArena arena;
     THTMLText node;
-    node.Load(raw);
+    node.Load(raw, arena);
     ASSERT_EQ(node.Text, literal::CleanText(raw)) << "raw: " << raw;
   }
 }
 
 TEST(Tokenize, AgreesWithTheLiteralLoopOnRandomDocuments) {
   const std::vector<std::string> pieces = {"<", ">", " ", "a", "B", "=", "\"", "&amp;", "/",
-                                           "!--", "div", "\t", "x"};
+                                           "!--", "div", "\t", "x", Sj(u8"ヂ"), Sj(u8"　"),
+                                           "\xff", "class=\"a b\"", "        "};
   std::mt19937 random(7);
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(0, 12);
@@ -219,7 +227,8 @@ TEST(Tokenize, AgreesWithTheLiteralLoopOnRandomDocuments) {
     THTMLParser parser;
     parser.Lines = lines;
     parser.Parse();
-    ASSERT_EQ(Show(parser.Nodes), Show(literal::ParseNodes(lines)));
+    TNodeArena arena;
+    ASSERT_EQ(Show(parser.Nodes), Show(literal::ParseNodes(lines, arena)));
   }
 }
 

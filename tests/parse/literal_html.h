@@ -79,8 +79,10 @@ inline std::string CleanText(std::string s) {
   return s;
 }
 
-// Parse as worded: byte by byte, tags and texts loaded by the real Load.
-inline std::vector<THTMLNode> ParseNodes(const std::vector<std::string>& lines) {
+// Parse as worded: byte by byte, tags and texts loaded by the real Load into
+// the given arena.
+inline std::vector<THTMLNode> ParseNodes(const std::vector<std::string>& lines,
+                                         TNodeArena& arena) {
   std::vector<THTMLNode> nodes;
   std::string text;
   std::string tag;
@@ -88,14 +90,14 @@ inline std::vector<THTMLNode> ParseNodes(const std::vector<std::string>& lines) 
   auto emit_text = [&] {
     if (in_tag || text.empty()) return;
     THTMLText node;
-    node.Load(text);
+    node.Load(text, arena);
     nodes.emplace_back(std::move(node));
     text.clear();
   };
   auto emit_tag = [&] {
     in_tag = false;
     THTMLTag node;
-    node.Load(tag);
+    node.Load(tag, arena);
     nodes.emplace_back(std::move(node));
     tag.clear();
   };

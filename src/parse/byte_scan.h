@@ -1,0 +1,89 @@
+// Fast searches for one or two byte values in a byte text, eight bytes at a
+// time. Used by the tokenizer, whose scans must stay linear and quick on any
+// page.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace mimozabs::byte_scan {
+
+namespace detail {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// A mask with the high bit set in (at least) the lowest byte of `word` that
+// equals `byte` repeated in `pattern`; the lowest set bit is exact.
+constexpr std::uint64_t Matches(std::uint64_t word, std::uint64_t pattern) {
+  const std::uint64_t x = word ^ pattern;
+  return (x - kOnes) & ~x & kHighs;
+}
+
+}  // namespace detail
+
+// The first place at or after `from` holding `a` or `b`, or the text's size.
+inline std::size_t FindEither(std::string_view text, std::size_t from, char a, char b) {
+  const std::size_t n = text.size();
+  const char* s = text.data();
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint64_t pa = detail::kOnes * static_cast<unsigned char>(a);
+    const std::uint64_t pb = detail::kOnes * static_cast<unsigned char>(b);
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      const std::uint64_t hits = detail::Matches(word, pa) | detail::Matches(word, pb);
+      if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+    }
+  }
+  for (; i < n; ++i) {
+    if (s[i] == a || s[i] == b) return i;
+  }
+  return n;
+}
+
+// The first place at or after `from` holding `a`, `b` or `c`, or the text's size.
+inline std::size_t FindAny(std::string_view text, std::size_t from, char a, char b, char c) {
+  const std::size_t n = text.size();
+  const char* s = text.data();
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint64_t pa = detail::kOnes * static_cast<unsigned char>(a);
+    const std::uint64_t pb = detail::kOnes * static_cast<unsigned char>(b);
+    const std::uint64_t pc = detail::kOnes * static_cast<unsigned char>(c);
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      const std::uint64_t hits =
+          detail::Matches(word, pa) | detail::Matches(word, pb) | detail::Matches(word, pc);
+      if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+    }
+  }
+  for (; i < n; ++i) {
+    if (s[i] == a || s[i] == b || s[i] == c) return i;
+  }
+  return n;
+}
+
+// Upper-cases the ASCII letters of eight bytes that are all below 0x80.
+constexpr std::uint64_t UpperAscii8(std::uint64_t word) {
+  const std::uint64_t seven = word & ~detail::kHighs;
+  const std::uint64_t above_a = seven + detail::kOnes * (0x80 - 'a');
+  const std::uint64_t above_z = seven + detail::kOnes * (0x80 - 'z' - 1);
+  const std::uint64_t lower = (above_a ^ above_z) & ~word & detail::kHighs;
+  return word ^ (lower >> 2);
+}
+
+// True when some of the bytes is 0x80 or above.
+constexpr bool HasHighByte(std::uint64_t word) { return (word & detail::kHighs) != 0; }
+
+// The first place at or after `from` holding `a`, or the text's size.
+inline std::size_t Find(std::string_view text, std::size_t from, char a) {
+  return FindEither(text, from, a, a);
+}
+
+}  // namespace mimozabs::byte_scan

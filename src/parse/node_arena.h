@@ -1,0 +1,53 @@
+// The storage of a tokenizer's nodes: bytes and parameter lists bumped from
+// large blocks and freed all at once with the arena, so that a page of ten
+// thousand nodes costs a handful of allocations. The blocks of a destroyed
+// arena are kept (up to a few megabytes per thread) for the next one: pages
+// are tokenized one after another, and fresh memory costs a page fault for
+// every 4 KB touched, which was a third of the tokenizing time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace mimozabs {
+
+class TNodeArena {
+ public:
+  TNodeArena() = default;
+  ~TNodeArena();
+  TNodeArena(const TNodeArena&) = delete;
+  TNodeArena& operator=(const TNodeArena&) = delete;
+
+  // Room for `bytes` bytes at a multiple of `align` (a power of two), valid
+  // until the arena is destroyed.
+  void* Allocate(std::size_t bytes, std::size_t align = 1) {
+    const std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(next_) % align) % align;
+    if (bytes + pad <= left_) {
+      char* at = next_ + pad;
+      next_ = at + bytes;
+      left_ -= bytes + pad;
+      return at;
+    }
+    return AllocateInNewBlock(bytes, align);
+  }
+
+  // A copy of the bytes in the arena.
+  std::string_view Store(std::string_view bytes);
+
+ private:
+  void* AllocateInNewBlock(std::size_t bytes, std::size_t align);
+
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size;
+  };
+  std::vector<Block> blocks_;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t block_size_ = std::size_t{64} << 10;
+};
+
+}  // namespace mimozabs
