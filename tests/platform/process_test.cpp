@@ -1,6 +1,10 @@
 #include "platform/process.h"
 
 #include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +86,19 @@ TEST(RunProcessTest, TimeLimitKillsTheChildAndItsChildren) {
     if (!gone) std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(gone) << "grandchild " << grandchild << " still runs";
+}
+
+TEST(RunProcessTest, PumpThatThrowsLeavesNoChildBehind) {
+  ScratchFolder dir;
+  ProcessRequest request = ChildRequest("sleep", dir / "out");
+  int pumps = 0;
+  request.pump = [&] {
+    if (++pumps == 3) throw std::runtime_error("handler failed");
+  };
+  EXPECT_THROW(RunProcess(request), std::runtime_error);
+  // The child was killed and reaped: this process has no child left.
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(RunProcessTest, ProgramsThatCannotStartAreReportedAsSuch) {

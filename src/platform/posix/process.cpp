@@ -91,6 +91,27 @@ class SpawnSetup {
   posix_spawnattr_t attributes_{};
 };
 
+// Kills and reaps a child that is still running when the wait is left by an
+// exception from the pump, so that no child outlives its wait.
+class ChildGuard {
+ public:
+  explicit ChildGuard(pid_t pid) : pid_(pid) {}
+  ~ChildGuard() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ChildGuard(const ChildGuard&) = delete;
+  ChildGuard& operator=(const ChildGuard&) = delete;
+  void Release() { pid_ = -1; }
+
+ private:
+  pid_t pid_;
+};
+
 int ExitCode(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -127,23 +148,27 @@ ProcessResult RunProcess(const ProcessRequest& request) {
     return result;
   }
 
+  ChildGuard guard(pid);
   const auto started = std::chrono::steady_clock::now();
   const auto interval = std::max(request.poll_interval, std::chrono::milliseconds(1));
   for (;;) {
     int status = 0;
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) {
+      guard.Release();
       result.end = ProcessEnd::kExited;
       result.exit_code = ExitCode(status);
       return result;
     }
     if (done < 0 && errno != EINTR) {
       // The child is gone without our seeing its status (someone reaped it).
+      guard.Release();
       result.end = ProcessEnd::kExited;
       result.error = std::error_code(errno, std::generic_category());
       return result;
     }
     if (std::chrono::steady_clock::now() - started >= request.time_limit) {
+      guard.Release();
       kill(-pid, SIGKILL);
       kill(pid, SIGKILL);  // in case it left its group
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
