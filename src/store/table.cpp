@@ -272,16 +272,14 @@ void TMemTable::Sort(std::string_view fieldList) {
     start = end + 1;
   }
   Cancel();
-  // Each key is taken out of the rows once into one flat array of numbers, so
-  // that the comparisons read contiguous memory: a text becomes the rank of
-  // its value among the distinct values of that field (by their bytes); an
-  // empty field sorts before every value.
-  struct Key {
-    std::uint64_t value = 0;
-    bool present = false;
-  };
+  // Each key is taken out of the rows once into numbers, so that the
+  // comparisons read contiguous memory: 0 for an empty field (before every
+  // value), else 1 + the value's place: a text's rank among the distinct
+  // texts of that field (by their bytes), a number or time in unsigned order.
+  // The first two keys travel with the row index; further ones are looked up.
   const std::size_t width = keys.size();
-  std::vector<Key> flat(rows_.size() * width);
+  std::vector<std::uint64_t> flat(rows_.size() * width, 0);
+  auto place = [](std::uint64_t v) { return v == ~0ULL ? v : v + 1; };
   for (std::size_t k = 0; k < width; ++k) {
     const std::size_t field = keys[k];
     if (fields_[field].kind == FieldKind::kText) {
@@ -295,34 +293,40 @@ void TMemTable::Sort(std::string_view fieldList) {
       for (std::size_t i = 0; i < distinct.size(); ++i) rank[distinct[i]] = i;
       for (std::size_t r = 0; r < rows_.size(); ++r) {
         if (const auto* text = std::get_if<std::string>(&rows_[r][field]))
-          flat[r * width + k] = {rank[*text], true};
+          flat[r * width + k] = place(rank[*text]);
       }
       continue;
     }
     for (std::size_t r = 0; r < rows_.size(); ++r) {
       const Cell& cell = rows_[r][field];
-      Key& key = flat[r * width + k];
       if (const auto* number = std::get_if<std::int32_t>(&cell)) {
-        key = {static_cast<std::uint64_t>(static_cast<std::int64_t>(*number)) ^ (1ULL << 63), true};
+        flat[r * width + k] = place(static_cast<std::uint64_t>(static_cast<std::int64_t>(*number)) ^ (1ULL << 63));
       } else if (const auto* time = std::get_if<DateTime>(&cell)) {
-        key = {static_cast<std::uint64_t>(time->time_since_epoch().count()) ^ (1ULL << 63), true};
+        flat[r * width + k] = place(static_cast<std::uint64_t>(time->time_since_epoch().count()) ^ (1ULL << 63));
       }
     }
   }
-  std::vector<std::size_t> order(rows_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&flat, width](std::size_t a, std::size_t b) {
-    const Key* ka = &flat[a * width];
-    const Key* kb = &flat[b * width];
-    for (std::size_t k = 0; k < width; ++k) {
-      if (ka[k].present != kb[k].present) return kb[k].present;
-      if (ka[k].value != kb[k].value) return ka[k].value < kb[k].value;
+  struct Entry {
+    std::uint64_t first, second;
+    std::size_t row;
+  };
+  std::vector<Entry> order(rows_.size());
+  for (std::size_t r = 0; r < order.size(); ++r) {
+    order[r] = {width > 0 ? flat[r * width] : 0, width > 1 ? flat[r * width + 1] : 0, r};
+  }
+  std::stable_sort(order.begin(), order.end(), [&flat, width](const Entry& a, const Entry& b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (a.second != b.second) return a.second < b.second;
+    for (std::size_t k = 2; k < width; ++k) {
+      const std::uint64_t ka = flat[a.row * width + k];
+      const std::uint64_t kb = flat[b.row * width + k];
+      if (ka != kb) return ka < kb;
     }
     return false;
   });
   std::vector<Row> sorted;
   sorted.reserve(rows_.size());
-  for (const std::size_t i : order) sorted.push_back(std::move(rows_[i]));
+  for (const Entry& e : order) sorted.push_back(std::move(rows_[e.row]));
   rows_ = std::move(sorted);
   First();
 }

@@ -63,14 +63,17 @@ TableStatus TMemTable::Close() {
     const bool had_file = !e && FileExists(file_name_);
     // The new file takes over the mode of the one it replaces.
     if (!e && had_file) e = CopyPermissions(file_name_, temporary);
+    // The backup is a copy of the current file that replaces the old backup
+    // in one step; the current file stays where it is until the new one is
+    // renamed over it. So a failure at any step leaves the file (old or new)
+    // in place, never only its backup.
     if (!e && had_file && !backup_extension_.empty()) {
       const std::string backup = ChangeFileExt(file_name_, backup_extension_);
       failedPath = backup;
-      if (FileExists(backup)) e = RemoveFile(backup);
-      if (!e) e = RenameReplace(file_name_, backup);
+      e = CopyFile(file_name_, backup, CopyMode::kReplace);
     }
-    // Without a backup the rename replaces the previous file in one step, so
-    // there is no moment without the file.
+    // The rename replaces the previous file in one step, so there is no
+    // moment without the file.
     if (!e) {
       failedPath = file_name_;
       e = RenameReplace(temporary, file_name_);
