@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)mimozabs::ini::FindValue(text, section, key);
     }
   }
-  const std::string written = mimozabs::ini::SetValue(text, "TSetup", "mimozabs_fast_mode", "False");
+  const std::string written =
+      mimozabs::ini::SetValue(text, "TSetup", "mimozabs_fast_mode", "False");
   if (mimozabs::ini::FindValue(written, "tsetup", "MIMOZABS_FAST_MODE") != "False") std::abort();
   // Other keys read as they did.
   for (const char* key : {"DataDir_Text", "NoDLLAfterDays_Text", "A"}) {

@@ -34,7 +34,9 @@ Stamp StampOf(DateTime now) {
 }  // namespace
 
 TLogFile::TLogFile(const Clock& clock, std::string programFolder, std::string programFile)
-    : clock_(clock), program_folder_(std::move(programFolder)), program_file_(std::move(programFile)) {}
+    : clock_(clock),
+      program_folder_(std::move(programFolder)),
+      program_file_(std::move(programFile)) {}
 
 TLogFile::~TLogFile() {
   try {
@@ -88,8 +90,8 @@ void TLogFile::WriteStartBlock() {
   }
   const std::string version = ReadVersion(program_file_).FileVersion;
   const Stamp now = StampOf(clock_.NowSeconds());
-  const std::string block = "--- START ---\t" + now.date + " " + now.time + kLineEnd +
-                            "Version " + version + kLineEnd;
+  const std::string block =
+      "--- START ---\t" + now.date + " " + now.time + kLineEnd + "Version " + version + kLineEnd;
   if (!Append(block)) active_ = false;
 }
 

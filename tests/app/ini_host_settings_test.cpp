@@ -32,8 +32,7 @@ TEST(IniHostSettingsTest, ReadsTheFileBesideTheProgramFolder) {
     EXPECT_EQ(IniHostSettings(folder).FileName(), host.Plugin() + "/../ytk.ini");
   }
   host.WriteIni("[TSetup]\r\nDataDir_Text=" + Sj(u8"D:\\テレビ\\ソ") + "\r\n");
-  EXPECT_EQ(IniHostSettings(host.Plugin()).ReadHostSetting("DataDir_Text"),
-            Sj(u8"D:\\テレビ\\ソ"));
+  EXPECT_EQ(IniHostSettings(host.Plugin()).ReadHostSetting("DataDir_Text"), Sj(u8"D:\\テレビ\\ソ"));
 }
 
 TEST(IniHostSettingsTest, MissingFileGivesTheDefaultsAndIsNotCreated) {
@@ -51,9 +50,13 @@ TEST(IniHostSettingsTest, DataSetCountIsAWholeNumberOrZero) {
   const struct {
     const char* value;
     int count;
-  } cases[] = {{"3", 3},   {" 3 ", 3},  {"\"3\"", 3}, {"+2", 2},     {"-1", -1},  {"0", 0},
-               {"abc", 0}, {"3x", 0},   {"", 0},      {"3 4", 0},    {"0x10", 0}, {"99999999999", 0},
-               {"++1", 0}, {"2147483647", 2147483647}};
+  } cases[] = {{"3", 3},     {" 3 ", 3},
+               {"\"3\"", 3}, {"+2", 2},
+               {"-1", -1},   {"0", 0},
+               {"abc", 0},   {"3x", 0},
+               {"", 0},      {"3 4", 0},
+               {"0x10", 0},  {"99999999999", 0},
+               {"++1", 0},   {"2147483647", 2147483647}};
   for (const auto& c : cases) {
     host.WriteIni(std::string("[TSetup.DataList_Items]\r\nCount=") + c.value + "\r\n");
     EXPECT_EQ(settings.ReadDataSetCount(), c.count) << c.value;

@@ -95,7 +95,8 @@ TEST_F(LogFileTest, BlankNameWritesNothing) {
   }
   // Nothing anywhere in the host folder but the plug-in folder.
   int entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::recursive_directory_iterator(host_.path())) {
+  for ([[maybe_unused]] const auto& e :
+       std::filesystem::recursive_directory_iterator(host_.path())) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);
@@ -112,8 +113,8 @@ TEST_F(LogFileTest, OneMissingFolderLevelIsMade) {
 
 TEST_F(LogFileTest, UnwritableLogIsOffForTheRun) {
   const std::string cases[] = {
-      "a/b/ytk.log",   // two missing levels
-      "",              // the log path is a folder (set below)
+      "a/b/ytk.log",  // two missing levels
+      "",             // the log path is a folder (set below)
   };
   for (const std::string& name : cases) {
     TLogFile log(clock_, Plugin(), kProgram);

@@ -1,8 +1,7 @@
 #include "platform/ini.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -59,8 +58,8 @@ TEST(IniFindValueTest, ReadsAsTheProfileFunctionsRead) {
       {"last ] ends the name", "[a]b]\r\nA=1\r\n", "a]b", "A", "1"},
       {"no ] is no section", "[S]\r\n[T\r\nA=1\r\n", "S", "A", "1"},
       {"comment line is only a key", "[S]\r\n;A=0\r\nA=1\r\n", "S", "A", "1"},
-      {"section with a space and number", "[DataSet 1]\r\nArea BSD=True\r\n", "DataSet 1", "Area BSD",
-       "True"},
+      {"section with a space and number", "[DataSet 1]\r\nArea BSD=True\r\n", "DataSet 1",
+       "Area BSD", "True"},
       {"empty text", "", "S", "A", std::nullopt},
       {"Shift-JIS value passes untouched", "[S]\r\nA=" + sjis_value + "\r\n", "S", "A", sjis_value},
       // ソ is 0x83 0x5C and ] can be a trail byte too (0x81 0x5D is "‐"... any

@@ -27,7 +27,8 @@ std::vector<std::uint8_t> ReadBytes(const std::string& file) {
 
 void WriteBytes(const std::string& file, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(ReadVersionTest, FixtureGivesTheFieldsOfTheFirstTranslation) {
@@ -38,7 +39,7 @@ TEST(ReadVersionTest, FixtureGivesTheFieldsOfTheFirstTranslation) {
   EXPECT_EQ(v.FileDescription, Sj(u8"表示ソフト"));
   EXPECT_EQ(v.FileVersion, "1.2.5.0");
   EXPECT_EQ(v.LegalCopyright, Sj(u8"Copyright (C) 2024 ソ表"));  // key written "legalCOPYRIGHT"
-  EXPECT_EQ(v.LegalTrademarks, "");                                // missing key
+  EXPECT_EQ(v.LegalTrademarks, "");                              // missing key
   EXPECT_EQ(v.OriginalFileName, "fixture.dll");
   EXPECT_EQ(v.ProductName, Sj(u8"TVミモザ(BS)プラグイン"));
   EXPECT_EQ(v.ProductVersion, "1.2");
@@ -86,7 +87,7 @@ TEST(ReadVersionTest, ExtensionDecidesWhetherTheFileIsRead) {
     bool read;
   };
   const Case cases[] = {
-      {"a.exe", true}, {"a.DLL", true}, {"a.scr", true}, {"a.ocx", true}, {"a.jpn", true},
+      {"a.exe", true}, {"a.DLL", true},   {"a.scr", true},  {"a.ocx", true},  {"a.jpn", true},
       {"a.ex", true},  {"program", true}, {"a.txt", false}, {"a.dat", false}, {"a.exe.bak", false},
   };
   for (const Case& c : cases) {
@@ -125,8 +126,9 @@ TEST(ReadVersionBlockTest, OnlyTheFirstTranslationIsUsed) {
   const Translation first_english[] = {{0x0409, 0x04B0}, {0x0411, 0x03A4}};
   const Translation first_japanese[] = {{0x0411, 0x03A4}, {0x0409, 0x04B0}};
   const Translation unknown[] = {{0x0407, 0x04E4}};
-  EXPECT_EQ(ReadVersionBlock(Build({{1, 0, 0, 0}, {1, 0, 0, 0}, tables, first_english})).FileVersion,
-            "2.0");
+  EXPECT_EQ(
+      ReadVersionBlock(Build({{1, 0, 0, 0}, {1, 0, 0, 0}, tables, first_english})).FileVersion,
+      "2.0");
   const TVersion jp = ReadVersionBlock(Build({{1, 0, 0, 0}, {1, 0, 0, 0}, tables, first_japanese}));
   EXPECT_EQ(jp.FileVersion, "1.0");
   EXPECT_EQ(jp.ProductName, Sj(u8"製品"));
