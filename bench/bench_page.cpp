@@ -182,7 +182,7 @@ std::string Repeat(const std::string& piece, std::size_t bytes) {
   return out;
 }
 
-enum Text { kBarsAfterKana, kBarsOnly, kBlanks, kHexOpeners, kHexReferences, kHexNested };
+enum Text { kBarsAfterKana, kBarsOnly, kBlanks, kHexOpeners, kHexReferences, kHexNested, kHexNestedLeads };
 
 std::string Pathological(int kind, std::size_t bytes) {
   switch (kind) {
@@ -196,12 +196,19 @@ std::string Pathological(int kind, std::size_t bytes) {
       const std::size_t k = bytes / 4;
       return Repeat("&#", 2 * k) + "x" + Repeat("78", 2 * k);
     }
+    case kHexNestedLeads: {
+      // The same, then an odd run of lead bytes before one more "&#x78",
+      // which each round must look at again.
+      const std::size_t k = bytes / 8;
+      return Repeat("&#", 2 * k) + "x" + Repeat("78", 2 * k) + std::string(bytes / 2 + 1, '\x81') + "&#x78";
+    }
   }
   return {};
 }
 
 const char* const kTextNames[] = {"bars after kana", "bars only", "blanks",
-                                  "&#x only", "&#x41&#x26", "nested &#x78"};
+                                  "&#x only", "&#x41&#x26", "nested &#x78",
+                                  "nested &#x78, lead run"};
 
 // The cell text steps (dash rules, then references) on a text of 1 MB and on
 // one of 2 MB: the time ratio should be about 2.
@@ -228,7 +235,7 @@ void BM_RewriteLoopsTwiceTheText(benchmark::State& state) {
   state.counters["ratio_2MB/1MB"] = t2 / t1;
 }
 BENCHMARK(BM_RewriteLoopsTwiceTheText)
-    ->DenseRange(kBarsAfterKana, kHexNested)
+    ->DenseRange(kBarsAfterKana, kHexNestedLeads)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "parse/hex_references.h"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <set>
 #include <string_view>
@@ -35,6 +36,46 @@ unsigned char DigitsValue(const unsigned char* digits, int count) {
 
 bool IsLead(unsigned char c) { return IsSjisLeadByte(c); }
 
+// Counts over node numbers: add at one node, sum over a prefix, and the node
+// that holds the k-th one; each in logarithmic time.
+class CountTree {
+ public:
+  explicit CountTree(const std::vector<int>& values) : tree_(values.size() + 1, 0) {
+    const std::size_t n = values.size();
+    for (std::size_t i = 1; i <= n; ++i) {
+      tree_[i] += values[i - 1];
+      const std::size_t parent = i + (i & (~i + 1));
+      if (parent <= n) tree_[parent] += tree_[i];
+    }
+    for (top_ = 1; top_ * 2 <= n; top_ *= 2) {
+    }
+  }
+  void Add(int node, int delta) {
+    for (auto i = static_cast<std::size_t>(node) + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
+  }
+  // The sum over the nodes before `node`.
+  int Before(int node) const {
+    int sum = 0;
+    for (auto i = static_cast<std::size_t>(node); i > 0; i -= i & (~i + 1)) sum += tree_[i];
+    return sum;
+  }
+  // The node of the k-th one (1-based); the values are 0 or 1.
+  int Kth(int k) const {
+    std::size_t at = 0;
+    for (std::size_t step = top_; step > 0; step /= 2) {
+      if (at + step < tree_.size() && tree_[at + step] < k) {
+        at += step;
+        k -= tree_[at];
+      }
+    }
+    return static_cast<int>(at);
+  }
+
+ private:
+  std::vector<int> tree_;
+  std::size_t top_ = 1;
+};
+
 constexpr int kNoKey = -1;
 constexpr int kShortKey = 1 << 16;  // "&#x" with fewer than two bytes after it
 
@@ -53,7 +94,12 @@ class HexRewriter {
       prev_[i] = i - 1;
     }
     head_ = n > 0 ? 0 : -1;
-    stamp_.assign(n, 0);
+    std::vector<int> ones(n, 1);
+    alive_ = std::make_unique<CountTree>(ones);
+    std::vector<int> nonLead(n);
+    for (int i = 0; i < n; ++i) nonLead[i] = IsLead(byte_[i]) ? 0 : 1;
+    non_lead_ = std::make_unique<CountTree>(nonLead);
+    is_non_lead_ = std::move(nonLead);
     key_.assign(n, kNoKey);
     saved_.assign(n, {0, 0});
     for (int i = 0; i + 2 < n; ++i) {
@@ -69,6 +115,7 @@ class HexRewriter {
       if (cancelled && cancelled()) return false;
       ++round_;
       changed_.clear();
+      last_replaced_ = -1;
       if (key_[first] == kShortKey) {
         // At the very end of the text: its only occurrence.
         ReplaceShort(first);
@@ -128,31 +175,33 @@ class HexRewriter {
     key_[i] = kNoKey;
   }
 
-  // Whether node i starts a character of the current text: an even number of
-  // lead bytes stands right before it.
-  bool StartsCharacter(int i) const {
-    int leads = 0;
-    for (int j = prev_[i]; j >= 0 && IsLead(byte_[j]); j = prev_[j]) ++leads;
-    return leads % 2 == 0;
+  // The nearest node before i that is no lead byte, or -1.
+  int NonLeadBefore(int i) const {
+    const int count = non_lead_->Before(i);
+    return count == 0 ? -1 : non_lead_->Kth(count);
   }
+  // The nodes strictly between `from` (or the start, for -1) and `to`.
+  int NodesBetween(int from, int to) const { return alive_->Before(to) - alive_->Before(from + 1); }
+
+  // Whether node i starts a character of the current text: an even number of
+  // lead bytes stands right before it, back to the nearest other byte.
+  bool StartsCharacter(int i) const { return NodesBetween(NonLeadBefore(i), i) % 2 == 0; }
 
   // The same for the text as it stood when this round began: a node replaced
   // in this round stands for the five bytes it replaced, of which the last
   // two may be lead bytes and the "x" before them is not.
   bool StartedCharacter(int i) const {
-    int leads = 0;
-    for (int j = prev_[i]; j >= 0; j = prev_[j]) {
-      if (stamp_[j] == round_) {
-        if (IsLead(saved_[j][1])) {
-          ++leads;
-          if (IsLead(saved_[j][0])) ++leads;
-        }
-        break;
+    const int other = NonLeadBefore(i);
+    if (last_replaced_ >= 0 && last_replaced_ >= other) {
+      int leads = NodesBetween(last_replaced_, i);
+      const auto& saved = saved_[last_replaced_];
+      if (IsLead(saved[1])) {
+        ++leads;
+        if (IsLead(saved[0])) ++leads;
       }
-      if (!IsLead(byte_[j])) break;
-      ++leads;
+      return leads % 2 == 0;
     }
-    return leads % 2 == 0;
+    return NodesBetween(other, i) % 2 == 0;
   }
 
   int FindFirst(int hint) const {
@@ -177,17 +226,28 @@ class HexRewriter {
       last = next_[last];
       Unindex(last);
       if (k >= 2) saved[k - 2] = byte_[last];
+      alive_->Add(last, -1);
+      SetNonLead(last, false);
     }
     if (digits == 1) saved = {0, saved[0]};
     const int after = next_[last];
     next_[i] = after;
     if (after >= 0) prev_[after] = i;
     byte_[i] = value;
-    stamp_[i] = round_;
+    SetNonLead(i, !IsLead(value));
+    last_replaced_ = i;
     saved_[i] = saved;
     for (int k = 0; k < count; ++k) Index(before[k]);
     Index(i);
     changed_.push_back(i);
+  }
+
+  void SetNonLead(int i, bool nonLead) {
+    const int value = nonLead ? 1 : 0;
+    if (is_non_lead_[i] != value) {
+      non_lead_->Add(i, value - is_non_lead_[i]);
+      is_non_lead_[i] = value;
+    }
   }
 
   void ReplaceShort(int first) {
@@ -225,11 +285,14 @@ class HexRewriter {
   std::vector<unsigned char> byte_;
   std::vector<int> next_;
   std::vector<int> prev_;
-  std::vector<int> stamp_;
   std::vector<int> key_;
   std::vector<std::array<unsigned char, 2>> saved_;
+  std::vector<int> is_non_lead_;
+  std::unique_ptr<CountTree> alive_;
+  std::unique_ptr<CountTree> non_lead_;
   int head_ = -1;
   int round_ = 0;
+  int last_replaced_ = -1;  // the node replaced last in this round
   std::set<int> global_;
   std::unordered_map<int, std::set<int>> by_key_;
   std::vector<int> changed_;
