@@ -128,7 +128,10 @@ TFormDLL::TFormDLL(LogSink& log, TVersion version, QWidget* parent)
   FormCreate();
 }
 
-TFormDLL::~TFormDLL() = default;
+TFormDLL::~TFormDLL() {
+  PluginApplication* app = PluginApplication::Instance();
+  if (app != nullptr && app->Log() == &log_) app->SetLog(nullptr);
+}
 
 void TFormDLL::FormCreate() {
   if (PluginApplication* app = PluginApplication::Instance()) app->SetLog(&log_);

@@ -55,7 +55,7 @@ struct RealPass {
     window.SetDriver(&driver);
     bool done = false;
     QTimer watch;
-    watch.setInterval(1);
+    watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, &window, [&] {
       if (done || !when(window)) return;
       done = true;
@@ -104,8 +104,8 @@ class RealPassTest : public QObject {
     bool resumeEnabled = false;
     pass.Run([&](TFormDLL& w) { return Downloading(w, pass, 2); },
              [&](TFormDLL& w) {
-               QTimer::singleShot(200, &w, [&] { heldFrom = pass.Requests(); });
-               QTimer::singleShot(700, &w, [&, window = &w] {
+               QTimer::singleShot(500, &w, [&] { heldFrom = pass.Requests(); });
+               QTimer::singleShot(1100, &w, [&, window = &w] {
                  heldTo = pass.Requests();
                  resumeEnabled = window->ButtonPlay->isEnabled() && !window->ButtonPause->isEnabled();
                  QTest::mouseClick(window->ButtonPlay, Qt::LeftButton);

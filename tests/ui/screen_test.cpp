@@ -93,14 +93,15 @@ class ScreenTest : public QObject {
     const QPoint at(100, 120);
     window.move(at);
     QImage shot;
+    QPoint origin;
     driver.whileRunning = [&] {
       Settle(700);
+      origin = window.mapToGlobal(QPoint(0, 0));
       shot = Screenshot(QStringLiteral("progress_window.png"));
     };
     window.show();
     QTRY_VERIFY_WITH_TIMEOUT(window.Activated() && !window.isVisible(), 10000);
     QVERIFY(!shot.isNull());
-    const QPoint origin = window.mapToGlobal(QPoint(0, 0)) == at ? at : window.pos();
     const QImage picture(QStringLiteral(":/mimozabs/progress_folder.bmp"));
 
     // Outside the outline but inside the window's rectangle: the desktop.
