@@ -19,6 +19,9 @@ using testing::ScratchFolder;
 
 const std::string kFixture =
     std::string(MIMOZABS_SOURCE_DIR) + "/tests/platform/data/version/version_fixture.dll";
+// The same resource in a 32-bit (PE32) file.
+const std::string kFixture32 =
+    std::string(MIMOZABS_SOURCE_DIR) + "/tests/platform/data/version/version_fixture32.dll";
 
 std::vector<std::uint8_t> ReadBytes(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -31,8 +34,7 @@ void WriteBytes(const std::string& file, const std::vector<std::uint8_t>& bytes)
             static_cast<std::streamsize>(bytes.size()));
 }
 
-TEST(ReadVersionTest, FixtureGivesTheFieldsOfTheFirstTranslation) {
-  const TVersion v = ReadVersion(kFixture);
+void ExpectFixtureFields(const TVersion& v) {
   // The English table comes first in the file; the translation table names
   // the Japanese one first, and only that one is read.
   EXPECT_EQ(v.CompanyName, Sj(u8"ブレンウィック"));
@@ -45,6 +47,13 @@ TEST(ReadVersionTest, FixtureGivesTheFieldsOfTheFirstTranslation) {
   EXPECT_EQ(v.ProductVersion, "1.2");
   EXPECT_EQ(v.Comments, Sj(u8"①㈱ and ?"));  // a character beyond U+FFFF has no Shift-JIS form
   EXPECT_EQ(v.ScrnSave, "scr");
+}
+
+TEST(ReadVersionTest, FixtureGivesTheFieldsOfTheFirstTranslation) {
+  for (const std::string& file : {kFixture, kFixture32}) {
+    SCOPED_TRACE(file);
+    ExpectFixtureFields(ReadVersion(file));
+  }
 }
 
 TEST(ReadVersionTest, ValueIsCutToItsFirst256Bytes) {
