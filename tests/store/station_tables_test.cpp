@@ -168,8 +168,8 @@ TEST_F(StationTables, ReopenedProgrammeTableKeepsItsFlag) {
 }
 
 // Every failing file operation of a close, in turn: the file is then the old
-// one, or the new one with the old one as backup, or missing with the old one
-// as backup; the table keeps its rows; no ".$$$" file is left behind.
+// one, or the new one with the old one as backup, never missing; the table
+// keeps its rows; no ".$$$" file is left behind.
 TEST_F(StationTables, CloseFailingAtEveryStepLosesNothing) {
   const std::string oldFile = Sj(kDefaultFile);
   std::uint64_t n = 1;
@@ -197,9 +197,9 @@ TEST_F(StationTables, CloseFailingAtEveryStepLosesNothing) {
     const bool hasFile = Exists(folder_ / "tvconvert.csv");
     const std::string now = hasFile ? ReadBytes(folder_ / "tvconvert.csv") : std::string();
     const std::string backup = ReadBytes(folder_ / "tvconvert.old");
-    EXPECT_TRUE((hasFile && now == oldFile) || (hasFile && now == newFile && backup == oldFile) ||
-                (!hasFile && backup == oldFile))
-        << n;
+    EXPECT_TRUE(hasFile) << n;
+    EXPECT_TRUE(now == oldFile || (now == newFile && backup == oldFile)) << n;
+    EXPECT_TRUE(backup == oldFile || backup == "older") << n;
     EXPECT_FALSE(Exists(folder_ / "tvconvert.$$$")) << n;
     tv_.Cancel();
     ASSERT_TRUE(tv_.Close().ok()) << n;  // a later close still writes everything
