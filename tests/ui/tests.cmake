@@ -29,7 +29,11 @@ add_test(NAME inspect_region_unreadable
                  -DPICTURE=${region_fixtures}/no_such_picture.bmp
                  "-DREFUSAL=mimozabs-inspect: cannot read '${region_fixtures}/no_such_picture.bmp': No such file or directory"
                  -P ${ui_tests}/inspect_region.cmake)
-set_tests_properties(inspect_region_progress_folder inspect_region_holes24 inspect_region_refused
+# A picture that only the toolkit reads gives the same shape as the bitmap.
+add_test(NAME inspect_region_holes_png
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:mimozabs-inspect> -DPICTURE=${region_fixtures}/holes.png
+                 -DEXPECTED=${region_fixtures}/holes24.region -P ${ui_tests}/inspect_region.cmake)
+set_tests_properties(inspect_region_progress_folder inspect_region_holes24 inspect_region_holes_png inspect_region_refused
                      inspect_region_unreadable PROPERTIES LABELS ui)
 
 find_package(Python3 COMPONENTS Interpreter)
