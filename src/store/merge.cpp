@@ -166,9 +166,9 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
     view.ProcessPendingMessages();
   }
 
-  if (FileExists(intermediateFile)) {
-    if (std::error_code e = RemoveFile(intermediateFile)) return IoFailure(e, intermediateFile);
-  }
+  // A file that cannot be deleted stays; the next pass deletes it before it
+  // parses, and every row has reached its data files.
+  if (FileExists(intermediateFile)) (void)RemoveFile(intermediateFile);
   view.SetDetailText("");
   MergeResult result;
   result.outcome = flags.StopRequested ? MergeResult::Outcome::kStopped : MergeResult::Outcome::kCompleted;

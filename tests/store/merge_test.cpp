@@ -220,7 +220,13 @@ TEST_F(Merge, FailingAtEveryFileOperationLosesNothing) {
       break;
     }
     ++failures;
-    EXPECT_NE(result.outcome, Outcome::kCompleted) << "a failure reported as success, n=" << n;
+    // Only the deletion of the intermediate file at the very end may fail
+    // unseen: every row has then reached its data files.
+    if (inHandSeen) {
+      EXPECT_NE(result.outcome, Outcome::kCompleted) << "a failure reported as success, n=" << n;
+    } else if (result.outcome == Outcome::kCompleted) {
+      EXPECT_TRUE(Exists(Intermediate())) << n;
+    }
     if (inHandSeen) {
       EXPECT_TRUE(Exists(Intermediate())) << "the intermediate file went with a data set undone";
     }
