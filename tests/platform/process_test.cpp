@@ -71,8 +71,9 @@ TEST(RunProcessTest, TimeLimitKillsTheChildAndItsChildren) {
   EXPECT_EQ(r.exit_code, 128 + SIGKILL);
   EXPECT_GE(took, 1500ms);
   EXPECT_LT(took, 10s);
-  // The pump runs once per 100 ms look.
-  EXPECT_GE(pumps, 10);
+  // The pump runs once per 100 ms look: about 15 times, fewer on a loaded
+  // machine, never in a busy loop.
+  EXPECT_GE(pumps, 5);
   EXPECT_LE(pumps, 16);
   // The grandchild was in the child's group and went with it: gone, or a
   // zombie waiting for whoever reaps orphans here.
