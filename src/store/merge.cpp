@@ -142,9 +142,13 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
     if (std::error_code e = output.Open(dataFile)) return OpenFailure(e);
 
     if (existed) {
+      // The old lines are copied without looking at the flags; the window
+      // is still kept alive through a long data file.
       std::string oldLine;
+      std::size_t copied = 0;
       while (old.ReadLine(oldLine)) {
         if (!output.WriteLine(oldLine)) break;
+        if (++copied % 8192 == 0) view.ProcessPendingMessages();
       }
       if (old.error()) return IoFailure(old.error(), dataFile);
       if (output.error()) return IoFailure(output.error(), dataFile);

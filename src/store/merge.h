@@ -35,7 +35,8 @@ std::string DataFileName(const std::string& hostFolder, int n);
 // the rows copied so far. Every line written ends in CR LF. A failure leaves
 // the data file in hand exactly as it was and the intermediate file and the
 // detail label as they are. At a normal end or a stop the intermediate file
-// is deleted and the detail label cleared.
+// is deleted (one that cannot be deleted stays, unreported: the next pass
+// deletes it) and the detail label cleared.
 MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& intermediateFile,
                               const HostSettings& settings, int dataSetCount, TransportFlags& flags,
                               PassView& view);
