@@ -99,6 +99,7 @@ TFormDLL::TFormDLL(LogSink& log, TVersion version, QWidget* parent)
   ButtonPause = MakeButton(this, "ButtonPause", QStringLiteral("一時停止"), QStyle::SP_MediaPause,
                            {320, 138, 81, 25});
   ButtonHome = MakeButton(this, "ButtonHome", QString(), QStyle::SP_DirHomeIcon, {360, 48, 25, 25});
+  ButtonHome->setIcon(QIcon(QStringLiteral(":/mimozabs/home_icon.png")));
   ButtonHome->setToolTip(QStringLiteral("ホームページを開く"));
   ButtonAbout = MakeButton(this, "ButtonAbout", QString(), QStyle::SP_MessageBoxInformation, {384, 48, 25, 25});
   ButtonAbout->setToolTip(QStringLiteral("バージョン情報を表示する"));

@@ -5,9 +5,14 @@
 #include <QFile>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
+#include <stdlib.h>
 #include <chrono>
 
+#include "app/pass.h"
 #include "platform/codec.h"
+#include "support/fake_time.h"
+#include "support/sample_site.h"
 #include "store/station_tables.h"
 #include "support/scratch_folder.h"
 #include "ui/form_dll.h"
@@ -116,6 +121,50 @@ class ScreenTest : public QObject {
     for (const QPoint p : inside) {
       QCOMPARE(QColor(shot.pixel(origin + p)), QColor(picture.pixel(p)));
     }
+  }
+
+  // A real pass against the sample site, seen on the screen mid-download.
+  void RealPassScreenshot() {
+    testing::SampleSite site;
+    if (!site.Available()) QSKIP("the sample site did not start");
+    Desktop desktop;
+    desktop.show();
+    testing::TestFolder host;
+    const std::string plugin = host / "plugin";
+    std::filesystem::create_directories(plugin);
+    std::filesystem::create_directories(host / "temp");
+    setenv("temp", (host / "temp").c_str(), 1);
+    testing::WriteFileBytes(host / "ytk.ini",
+                            "[TSetup]\r\nNoDLLAfterDays_Text=1\r\nmimozabs_site_base=" + site.Base() +
+                                "\r\n[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\nArea BSD=True\r\n");
+    using namespace std::chrono;
+    FixedClock clock{local_days{2026y / December / 22} + 10h};
+    testing::SteppingSleeper sleeper{clock};
+    TLogFile log(clock, plugin, plugin + "/mimozabs");
+    TFormDLL window(log, TVersion{});
+    Pass pass(window, log, PassEnvironment{plugin, clock, sleeper, {}});
+    PassControllerDriver driver(pass.Controller());
+    window.SetDriver(&driver);
+    window.move(200, 200);
+    QImage shot;
+    QPoint origin;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, &window, [&] {
+      if (!shot.isNull() || window.ProgressBar1->value() < 3 || window.Label2->text().isEmpty()) return;
+      watch.stop();
+      Settle(300);
+      origin = window.mapToGlobal(QPoint(0, 0));
+      shot = Screenshot(QStringLiteral("progress_window_pass.png"));
+    });
+    watch.start();
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.Activated() && !window.isVisible(), 120000);
+    unsetenv("temp");
+    QVERIFY(!shot.isNull());
+    QCOMPARE(QColor(shot.pixel(origin + QPoint(300, 10))), kDesktop);
+    QCOMPARE(QColor(shot.pixel(origin)), kDesktop);
+    QVERIFY(QColor(shot.pixel(origin + QPoint(420, 170))) != kDesktop);
   }
 
   void SetupDialogScreenshot() {

@@ -73,6 +73,8 @@ endif()
 # Real passes against the sample site.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
-  target_compile_definitions(test_ui_real_pass PRIVATE MIMOZABS_PYTHON="${Python3_EXECUTABLE}"
-                             MIMOZABS_SITE_SCRIPT="${PROJECT_SOURCE_DIR}/tests/site/site.py")
+  foreach(target test_ui_real_pass test_ui_screen)
+    target_compile_definitions(${target} PRIVATE MIMOZABS_PYTHON="${Python3_EXECUTABLE}"
+                               MIMOZABS_SITE_SCRIPT="${PROJECT_SOURCE_DIR}/tests/site/site.py")
+  endforeach()
 endif()

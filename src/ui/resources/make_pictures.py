@@ -8,6 +8,8 @@ picture is exactly the outline below.
 
 mimozabs_icon.png: 32 x 32, the folder in small, on a transparent background.
 
+home_icon.png: 16 x 16, a small house for the progress window's home button.
+
 Usage: make_pictures.py [OUTPUT_FOLDER]  (default: this script's folder)
 Standard library only; the output is the same on every run.
 """
@@ -198,11 +200,38 @@ def bs_glyph(x, y):
     return 0 <= gy < len(BS) and 0 <= gx < len(BS[0]) and BS[gy][gx] == "1"
 
 
+HOUSE = [
+    "................",
+    ".......##.......",
+    "......#oo#..##..",
+    ".....#oooo#.##..",
+    "....#oooooo###..",
+    "...#oooooooo#...",
+    "..#oooooooooo#..",
+    ".##############.",
+    "...#wwwwwwwww#..",
+    "...#w##ww###w#..",
+    "...#w##ww#b#w#..",
+    "...#wwwww###w#..",
+    "...#w##wwwwww#..",
+    "...#w##wwwwww#..",
+    "...###########..",
+    "................",
+]
+HOUSE_COLOURS = {".": (0, 0, 0, 0), "#": (60, 40, 30, 255), "o": (190, 60, 40, 255),
+                 "w": (245, 236, 214, 255), "b": (90, 140, 200, 255)}
+
+
+def house_pixels():
+    return [[HOUSE_COLOURS[c] for c in row] for row in HOUSE]
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(folder, exist_ok=True)
     write_bmp24(os.path.join(folder, "progress_folder.bmp"), folder_pixels())
     write_png_rgba(os.path.join(folder, "mimozabs_icon.png"), icon_pixels())
+    write_png_rgba(os.path.join(folder, "home_icon.png"), house_pixels())
 
 
 if __name__ == "__main__":
