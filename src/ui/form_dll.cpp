@@ -136,9 +136,16 @@ TFormDLL::~TFormDLL() {
 void TFormDLL::FormCreate() {
   if (PluginApplication* app = PluginApplication::Instance()) app->SetLog(&log_);
   Rgn1->lower();
-  Rgn1->SetRgnBitmap(QImage(QStringLiteral(":/mimozabs/progress_folder.bmp")));
-  Rgn1->LoadRegion();
-  Rgn1->ApplyRegion();
+  try {
+    Rgn1->SetRgnBitmap(QImage(QStringLiteral(":/mimozabs/progress_folder.bmp")));
+    Rgn1->LoadRegion();
+    Rgn1->ApplyRegion();
+  } catch (...) {
+    // A window that could not be made runs no pass: the error goes to the
+    // log and the window closes at its first activation.
+    LogCurrentError(log_);
+    create_failed_ = true;
+  }
   RestorePlacement();
 }
 
@@ -236,7 +243,7 @@ void TFormDLL::FirstActivation() {
   activated_ = true;
   running_ = true;
   Guarded([this] {
-    if (driver_ != nullptr) driver_->FormActivate();
+    if (driver_ != nullptr && !create_failed_) driver_->FormActivate();
   });
   running_ = false;
   for (QPushButton* button : {ButtonPlay, ButtonStop, ButtonSkip, ButtonPause}) button->setEnabled(false);

@@ -98,6 +98,7 @@ class TFormDLL : public QWidget, public PassView {
   bool activated_ = false;
   bool running_ = false;
   bool closed_ = false;
+  bool create_failed_ = false;
   bool placement_restored_ = false;
   bool dragging_ = false;
   QPoint drag_offset_;
