@@ -8,6 +8,26 @@
 #include "text/sjis_search.h"
 
 namespace mimozabs {
+namespace {
+
+bool HasLeadByte(std::string_view text) {
+  for (const char c : text) {
+    if (IsSjisLeadByte(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
+
+// The first character-wise match: in a text without lead bytes every byte
+// starts a character, so the plain byte search gives the same answer.
+std::size_t FindInValue(std::string_view text, std::string_view needle, bool plain) {
+  if (plain) {
+    const std::size_t at = text.find(needle);
+    return at == std::string_view::npos ? kSjisNpos : at;
+  }
+  return SjisFind(text, needle);
+}
+
+}  // namespace
 
 int GenreCategory(std::string_view classValue) {
   struct Genre {
@@ -31,8 +51,9 @@ int GenreCategory(std::string_view classValue) {
       {"genre-100000", 10},
   }};
   if (classValue.find("genre-1") == std::string_view::npos) return 0;
+  const bool plain = !HasLeadByte(classValue);
   for (const Genre& genre : kGenres) {
-    if (SjisContains(classValue, genre.name)) return genre.category;
+    if (FindInValue(classValue, genre.name, plain) != kSjisNpos) return genre.category;
   }
   return 0;
 }
@@ -40,13 +61,14 @@ int GenreCategory(std::string_view classValue) {
 std::optional<int> DurationFromStyle(std::string_view style) {
   const std::string lower = LowerAscii(style);
   static constexpr std::string_view kHeight = "height:";
-  const std::size_t height = SjisFind(lower, kHeight);
+  const bool plain = !HasLeadByte(lower);
+  const std::size_t height = FindInValue(lower, kHeight, plain);
   if (height == kSjisNpos) return std::nullopt;
   // Up to and including the ":" and the one byte after it.
   const std::size_t cut = height + kHeight.size() + 1;
   const std::string_view rest = cut < lower.size() ? std::string_view(lower).substr(cut) : "";
   // The rest starts where a character may not; it is searched as it stands.
-  const std::size_t px = SjisFind(rest, "px");
+  const std::size_t px = FindInValue(rest, "px", plain);
   if (px == kSjisNpos) return std::nullopt;
   const int pixels = TextToIntDef(TrimBytes(rest.substr(0, px)), 0);
   return static_cast<int>((static_cast<long long>(pixels) + 3) / 3);
@@ -61,10 +83,11 @@ std::optional<ChartLink> ReadChartLink(std::string_view href) {
   static constexpr std::string_view kSchedule = "/schedule/";
   const bool clipBytes = href.find(kClip) != std::string_view::npos;
   if (!clipBytes && href.find(kSchedule) == std::string_view::npos) return std::nullopt;
-  if (clipBytes && SjisContains(href, kClip)) {
-    const std::size_t at = SjisFind(href, "id=");
+  const bool plain = !HasLeadByte(href);
+  if (clipBytes && FindInValue(href, kClip, plain) != kSjisNpos) {
+    const std::size_t at = FindInValue(href, "id=", plain);
     idAt = at + 3;
-  } else if (const std::size_t at = SjisFind(href, kSchedule); at != kSjisNpos) {
+  } else if (const std::size_t at = FindInValue(href, kSchedule, plain); at != kSjisNpos) {
     link.schedule = true;
     idAt = at + 10;
   } else {
