@@ -1,4 +1,5 @@
-// Tokenizer speed: bytes per second on a chart-like page, the cost of the pump
+// Tokenizer speed: bytes per second of Shift-JIS input on a chart-like page
+// (beside a plain tokenizer that only cuts at brackets), the cost of the pump
 // check, and how the time grows with the input (twice the input should take
 // about twice the time, also for the inputs that would be quadratic with a
 // literal delete-and-rescan: one long line, blank runs, "&" runs, an unclosed
@@ -6,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,50 @@ double TimeParse(Lines& lines, bool with_pump) {
   }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// A plain tokenizer for scale: cuts the page at "<" and ">" into views and
+// does nothing else (no names, parameters, folding or references).
+struct PlainNode {
+  bool tag;
+  std::string_view bytes;
+};
+
+double TimePlain(const Lines& lines) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<PlainNode> nodes;
+  for (const std::string& line : lines) {
+    std::size_t from = 0;
+    bool in_tag = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '<') {
+        if (i > from) nodes.push_back({false, std::string_view(line).substr(from, i - from)});
+        from = i + 1;
+        in_tag = true;
+      } else if (line[i] == '>' && in_tag) {
+        nodes.push_back({true, std::string_view(line).substr(from, i - from)});
+        from = i + 1;
+        in_tag = false;
+      }
+    }
+  }
+  benchmark::DoNotOptimize(nodes.data());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// This tokenizer beside the plain one, alternating, on the same page.
+void BM_BesidePlainTokenizer(benchmark::State& state) {
+  Lines lines = ChartPage();
+  double plain = 0, ours = 0;
+  for (auto _ : state) {
+    plain += TimePlain(lines);
+    ours += TimeParse(lines, true);
+    state.SetIterationTime(0);
+  }
+  state.counters["MB/s_plain"] = MBps(Size(lines), state.iterations(), plain);
+  state.counters["MB/s_tokenizer"] = MBps(Size(lines), state.iterations(), ours);
+  state.counters["time_vs_plain"] = ours / plain;
+}
+BENCHMARK(BM_BesidePlainTokenizer)->UseManualTime()->Iterations(400);
 
 void BM_TokenizeChartPage(benchmark::State& state) {
   Lines lines = ChartPage();

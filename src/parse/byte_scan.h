@@ -39,6 +39,16 @@ inline std::size_t FindEither(std::string_view text, std::size_t from, char a, c
       const std::uint64_t hits = detail::Matches(word, pa) | detail::Matches(word, pb);
       if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
     }
+    if (i < n && n >= 8) {
+      // The last word read again, overlapping, and shifted so that the bytes
+      // before i (which could flag a false match above them) drop out.
+      std::uint64_t word;
+      std::memcpy(&word, s + n - 8, 8);
+      word >>= 8 * (8 - (n - i));  // bytes i.. at the bottom, zero bytes above them
+      const std::uint64_t hits = detail::Matches(word, pa) | detail::Matches(word, pb);
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+      return hits != 0 && at < n ? at : n;
+    }
   }
   for (; i < n; ++i) {
     if (s[i] == a || s[i] == b) return i;
@@ -61,6 +71,17 @@ inline std::size_t FindAny(std::string_view text, std::size_t from, char a, char
       const std::uint64_t hits =
           detail::Matches(word, pa) | detail::Matches(word, pb) | detail::Matches(word, pc);
       if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+    }
+    if (i < n && n >= 8) {
+      // The last word read again, overlapping, and shifted so that the bytes
+      // before i (which could flag a false match above them) drop out.
+      std::uint64_t word;
+      std::memcpy(&word, s + n - 8, 8);
+      word >>= 8 * (8 - (n - i));  // bytes i.. at the bottom, zero bytes above them
+      const std::uint64_t hits =
+          detail::Matches(word, pa) | detail::Matches(word, pb) | detail::Matches(word, pc);
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+      return hits != 0 && at < n ? at : n;
     }
   }
   for (; i < n; ++i) {

@@ -1,6 +1,7 @@
 #include "parse/html_parser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -183,19 +184,23 @@ void UpperInPlace(char* s, std::size_t from, std::size_t n) {
 }
 
 // The text upper-cased: the text itself when it has no lower-case letter
-// outside a double-byte character, else an upper-cased copy in the arena.
+// outside a double-byte character, else an upper-cased copy in the arena. The
+// text lies in a text stored in the arena, so eight bytes can be read at its
+// start (TNodeArena::Store).
 std::string_view Upper(TNodeArena& arena, std::string_view text) {
   const std::size_t n = text.size();
-  // An empty name ("<>") has no bytes behind it to copy.
+  // An empty name ("<>") has no bytes behind it to read.
   if (n == 0) return text;
-  if (n <= 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data(), n);
+  if (std::endian::native == std::endian::little && n <= 8) {
+    // A short name in one word: read, tested and upper-cased at once.
+    std::uint64_t word;
+    std::memcpy(&word, text.data(), 8);
+    if (n < 8) word &= (std::uint64_t{1} << (8 * n)) - 1;
     if (!byte_scan::HasHighByte(word)) {
       const std::uint64_t upper = byte_scan::UpperAscii8(word);
       if (upper == word) return text;
-      char* out = static_cast<char*>(arena.Allocate(n));
-      std::memcpy(out, &upper, n);
+      char* out = static_cast<char*>(arena.Allocate(8));
+      std::memcpy(out, &upper, 8);
       return {out, n};
     }
   }
@@ -365,16 +370,12 @@ void THTMLParser::LoadLines(std::string_view document) {
   if (start < n) Lines.emplace_back(document.substr(start));
 }
 
-void THTMLParser::EmitText() {
-  if (in_tag_ || pending_text_.empty()) return;
-  std::get<THTMLText>(Nodes.emplace_back(std::in_place_type<THTMLText>)).Load(pending_text_, *arena_);
-  pending_text_.clear();
+void THTMLParser::EmitText(std::string_view text) {
+  std::get<THTMLText>(Nodes.emplace_back(std::in_place_type<THTMLText>)).Load(text, *arena_);
 }
 
-void THTMLParser::EmitTag() {
-  in_tag_ = false;
-  std::get<THTMLTag>(Nodes.emplace_back(std::in_place_type<THTMLTag>)).Load(pending_tag_, *arena_);
-  pending_tag_.clear();
+void THTMLParser::EmitTag(std::string_view text) {
+  std::get<THTMLTag>(Nodes.emplace_back(std::in_place_type<THTMLTag>)).Load(text, *arena_);
 }
 
 void THTMLParser::Parse() {
@@ -385,27 +386,62 @@ void THTMLParser::Parse() {
   std::size_t bytes = 0;
   for (const std::string& line : Lines) bytes += line.size() + 1;
   Nodes.reserve(Nodes.size() + bytes / 16);
+  // The bytes of a text or tag are collected in its pending buffer; one that
+  // lies within a line is loaded from the line itself, which saves a copy.
   for (const std::string& line : Lines) {
-    const std::size_t n = line.size();
+    const std::string_view rest(line);
+    const std::size_t n = rest.size();
     std::size_t p = 0;
     while (p < n) {
-      const std::size_t q = byte_scan::FindEither(line, p, '<', '>');
-      (in_tag_ ? pending_tag_ : pending_text_).append(line, p, q - p);
+      const std::size_t q = byte_scan::FindEither(rest, p, '<', '>');
       pumper.Count(q - p + 1);
-      if (q == n) break;
-      if (line[q] == '<') {
-        EmitText();  // a "<" inside a tag is dropped
-        in_tag_ = true;
-      } else {
-        EmitTag();  // outside a tag this makes an empty-named tag; the text goes on
+      std::string& pending = in_tag_ ? pending_tag_ : pending_text_;
+      if (q == n) {
+        pending.append(rest, p, n - p);
+        break;
       }
+      const std::string_view piece = rest.substr(p, q - p);
       p = q + 1;
+      if (in_tag_) {
+        if (rest[q] == '<') {  // a "<" inside a tag is dropped
+          pending.append(piece);
+          continue;
+        }
+        if (pending.empty()) {
+          EmitTag(piece);
+        } else {
+          pending.append(piece);
+          EmitTag(pending);
+          pending.clear();
+        }
+        in_tag_ = false;
+      } else if (rest[q] == '>') {
+        // A stray ">" makes a tag with an empty name; the text goes on.
+        pending.append(piece);
+        EmitTag({});
+      } else {
+        if (pending.empty()) {
+          if (!piece.empty()) EmitText(piece);
+        } else {
+          pending.append(piece);
+          EmitText(pending);
+          pending.clear();
+        }
+        in_tag_ = true;
+      }
     }
     // A line break joins the lines of a text; the lines of a tag join without one.
     if (!in_tag_ && !pending_text_.empty()) pending_text_ += '\n';
   }
-  if (in_tag_ && !pending_tag_.empty()) EmitTag();
-  EmitText();
+  if (in_tag_ && !pending_tag_.empty()) {
+    EmitTag(pending_tag_);
+    pending_tag_.clear();
+    in_tag_ = false;
+  }
+  if (!in_tag_ && !pending_text_.empty()) {
+    EmitText(pending_text_);
+    pending_text_.clear();
+  }
 }
 
 }  // namespace mimozabs

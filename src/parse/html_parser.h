@@ -94,8 +94,8 @@ class THTMLParser {
   void Parse();
 
  private:
-  void EmitText();
-  void EmitTag();
+  void EmitText(std::string_view text);
+  void EmitTag(std::string_view text);
 
   // Holds the bytes and parameter lists of all nodes; freed with the parser.
   std::unique_ptr<TNodeArena> arena_;

@@ -34,8 +34,9 @@ TNodeArena::~TNodeArena() {
 
 std::string_view TNodeArena::Store(std::string_view bytes) {
   if (bytes.empty()) return {};
-  char* at = static_cast<char*>(Allocate(bytes.size()));
+  char* at = static_cast<char*>(Allocate(bytes.size() + kPadding));
   std::memcpy(at, bytes.data(), bytes.size());
+  std::memset(at + bytes.size(), 0, kPadding);
   return {at, bytes.size()};
 }
 

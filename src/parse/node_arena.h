@@ -34,8 +34,10 @@ class TNodeArena {
     return AllocateInNewBlock(bytes, align);
   }
 
-  // A copy of the bytes in the arena.
+  // A copy of the bytes in the arena, followed by kPadding zero bytes, so that
+  // a word of eight bytes can be read at any place of the copy.
   std::string_view Store(std::string_view bytes);
+  static constexpr std::size_t kPadding = 8;
 
  private:
   void* AllocateInNewBlock(std::size_t bytes, std::size_t align);
