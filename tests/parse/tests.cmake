@@ -5,3 +5,14 @@ if(Python3_FOUND)
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/gen_entity_names.py --check)
   set_tests_properties(parse.entity_names_generated PROPERTIES LABELS parse)
 endif()
+
+# mimozabs-inspect tokens on a small page shows the nodes one a line.
+add_test(NAME parse.inspect_tokens
+         COMMAND sh -c "\"$1\" tokens \"$2\" | diff -u \"$3\" -" sh
+                 $<TARGET_FILE:mimozabs-inspect>
+                 ${PROJECT_SOURCE_DIR}/tests/parse/data/tokens_page.html
+                 ${PROJECT_SOURCE_DIR}/tests/parse/data/tokens_page.expected)
+add_test(NAME parse.inspect_tokens_missing_file
+         COMMAND $<TARGET_FILE:mimozabs-inspect> tokens ${PROJECT_SOURCE_DIR}/tests/parse/data/no_such_page.html)
+set_tests_properties(parse.inspect_tokens_missing_file PROPERTIES WILL_FAIL TRUE)
+set_tests_properties(parse.inspect_tokens parse.inspect_tokens_missing_file PROPERTIES LABELS parse)
