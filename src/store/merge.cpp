@@ -1,5 +1,8 @@
 #include "store/merge.h"
 
+#include <functional>
+
+#include "app/pump_timer.h"
 #include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
@@ -12,6 +15,9 @@ namespace {
 class ReplacementFile {
  public:
   ~ReplacementFile() { Discard(); }
+
+  // `pump` runs after each piece of the file has gone to the disk.
+  explicit ReplacementFile(std::function<void()> pump) : pump_(std::move(pump)) {}
 
   // Creates `target` + ".new" afresh (a stale one from an interrupted run is
   // removed first; the new one is created exclusively, never through a link).
@@ -62,17 +68,28 @@ class ReplacementFile {
 
  private:
   static constexpr std::size_t kBufferSize = 1 << 20;
+  // The file goes to the disk in pieces of this size as it is written, so
+  // that the final sync is short and the window stays alive meanwhile.
+  static constexpr std::size_t kSyncPiece = 4 << 20;
 
   void WriteOut() {
     if (error_ || buffer_.empty()) return;
     error_ = file_.WriteAll(buffer_);
+    unsynced_ += buffer_.size();
     buffer_.clear();
+    if (!error_ && unsynced_ >= kSyncPiece) {
+      error_ = file_.Sync();
+      unsynced_ = 0;
+      if (pump_) pump_();
+    }
   }
 
   std::string target_;
   std::string path_;
   File file_;
   std::string buffer_;
+  std::size_t unsynced_ = 0;
+  std::function<void()> pump_;
   std::error_code error_;
 };
 
@@ -138,17 +155,17 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
       pendingHeader = false;
       if (!OpenTextForRead(old, dataFile)) return OpenFailure(old.error());
     }
-    ReplacementFile output;
+    PumpTimer pump(view);
+    ReplacementFile output([&pump] { pump.Pump(); });
     if (std::error_code e = output.Open(dataFile)) return OpenFailure(e);
 
     if (existed) {
       // The old lines are copied without looking at the flags; the window
       // is still kept alive through a long data file.
       std::string oldLine;
-      std::size_t copied = 0;
       while (old.ReadLine(oldLine)) {
         if (!output.WriteLine(oldLine)) break;
-        if (++copied % 8192 == 0) view.ProcessPendingMessages();
+        pump.Tick();
       }
       if (old.error()) return IoFailure(old.error(), dataFile);
       if (output.error()) return IoFailure(output.error(), dataFile);
