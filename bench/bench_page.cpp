@@ -18,9 +18,13 @@
 #include "parse/chart_page.h"
 #include "parse/dash_rules.h"
 #include "parse/hex_references.h"
+#include "parse/html_parser.h"
 #include "platform/codec.h"
+#include "platform/files.h"
+#include "platform/text_file.h"
 #include "store/programme_table.h"
 #include "store/station_tables.h"
+#include "text/page_convert.h"
 
 namespace mimozabs {
 namespace {
@@ -172,6 +176,37 @@ void BM_WholePage(benchmark::State& state) {
   if (python > 0) state.counters["python_MB/s"] = python;
 }
 BENCHMARK(BM_WholePage)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same pages converted and tokenized only (what the reader does before
+// its walk over the nodes), for the share of the walk in the whole.
+void BM_ConvertAndTokenizeOnly(benchmark::State& state) {
+  const auto& pages = SamplePages();
+  if (pages.empty()) {
+    state.SkipWithError("the sample site did not write its pages (python3 missing?)");
+    return;
+  }
+  const std::string temp = "/dev/shm/mimozabs-bench-page.tmp";
+  std::size_t nodes = 0;
+  for (auto _ : state) {
+    for (const std::string& page : pages) {
+      ConvertPageFile(page, temp);
+      TextReader reader;
+      reader.Open(temp);
+      THTMLParser parser;
+      std::string line;
+      while (reader.ReadLine(line)) parser.Lines.push_back(line);
+      parser.Parse();
+      nodes += parser.Nodes.size();
+    }
+  }
+  (void)RemoveFile(temp);
+  benchmark::DoNotOptimize(nodes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(Work().bytes) * state.iterations());
+  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(Work().bytes) / 1e6,
+                                              benchmark::Counter::kIsIterationInvariantRate);
+  state.SetLabel("temporary file in /dev/shm");
+}
+BENCHMARK(BM_ConvertAndTokenizeOnly)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // --- Pathological texts -------------------------------------------------------
 
