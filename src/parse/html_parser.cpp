@@ -351,7 +351,8 @@ THTMLParser::THTMLParser() : Nodes(std::move(SpareNodes())), arena_(std::make_un
 }
 
 THTMLParser::~THTMLParser() {
-  if (Nodes.capacity() > SpareNodes().capacity() && Nodes.capacity() <= kMostSpareNodes) {
+  if (kReuseNodeMemory && Nodes.capacity() > SpareNodes().capacity() &&
+      Nodes.capacity() <= kMostSpareNodes) {
     Nodes.clear();
     SpareNodes() = std::move(Nodes);
   }

@@ -23,6 +23,7 @@ Spares& SpareBlocks() {
 }  // namespace
 
 TNodeArena::~TNodeArena() {
+  if (!kReuseNodeMemory) return;
   Spares& spares = SpareBlocks();
   for (Block& block : blocks_) {
     if (spares.bytes + block.size > kSpareBytes) break;

@@ -14,6 +14,21 @@
 
 namespace mimozabs {
 
+// Whether freed node memory is kept for the next parser. Not under the
+// address sanitizer, which could then no longer see a node used after its
+// parser was destroyed.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kReuseNodeMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kReuseNodeMemory = false;
+#else
+inline constexpr bool kReuseNodeMemory = true;
+#endif
+#else
+inline constexpr bool kReuseNodeMemory = true;
+#endif
+
 class TNodeArena {
  public:
   TNodeArena() = default;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -239,6 +240,21 @@ TEST(Tokenize, SecondDocumentAppendsAndStartsClean) {
   parser.Lines = {"y"};
   parser.Parse();
   EXPECT_EQ(Show(parser.Nodes), (std::vector<std::string>{"[x]", "[y ]"}));
+}
+
+TEST(Tokenize, NodesOutliveTheLinesAndMoveWithTheParser) {
+  // Readers may drop Lines after Parse; the nodes hold their own bytes.
+  auto parser = std::make_unique<THTMLParser>();
+  parser->Lines = {"<div class=\"topcolumn\">x &amp; y</div>", "<span", "class=a>"};
+  parser->Parse();
+  parser->Lines.clear();
+  parser->Lines.shrink_to_fit();
+  THTMLParser moved = std::move(*parser);
+  parser.reset();
+  EXPECT_EQ(Show(moved.Nodes),
+            (std::vector<std::string>{"<DIV|CLASS=topcolumn>", "[x & y]", "</DIV>", "<SPANCLASS=A>"}));
+  EXPECT_EQ(AsTag(moved.Nodes[0])->RawText, "div class=\"topcolumn\"");
+  EXPECT_EQ(AsText(moved.Nodes[1])->RawText, "x &amp; y");
 }
 
 TEST(EntityNames, HoldsTheFourMarkupNamesAndLatin1InOrder) {
