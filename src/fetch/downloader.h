@@ -12,8 +12,8 @@ class Downloader {
   virtual ~Downloader() = default;
   // Runs the downloader on `address` (UTF-8) with `outputFile` (UTF-8 path)
   // as its output and returns when it has ended; `pump` runs while it waits.
-  // False when the run was given up (its time limit ran out): whatever it
-  // wrote then counts for nothing. A downloader that cannot be started
+  // False when the run was given up (its time limit ran out) or killed by a
+  // signal: whatever it wrote then counts for nothing. A downloader that cannot be started
   // simply writes nothing.
   virtual bool Download(const std::string& address, const std::string& outputFile,
                         const std::function<void()>& pump) = 0;

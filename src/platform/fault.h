@@ -14,10 +14,13 @@ void FailAt(std::uint64_t nth);
 std::uint64_t CallsSeen();
 // True once the armed call has failed.
 bool Fired();
+// The operation that failed (see ShouldFail), empty while none has.
+std::string_view FiredOperation();
 
 // Called by every file and process operation that can fail (open, write,
 // flush, rename, copy, delete, create folder, process start); true means the
-// operation must fail as the OS would (with EIO). `what` names the operation.
+// operation must fail as the OS would (with EIO). `what` names the operation
+// (a literal: FiredOperation() keeps it).
 bool ShouldFail(std::string_view what);
 
 }  // namespace mimozabs::fault
