@@ -311,25 +311,34 @@ void THTMLTag::Load(std::string_view text, TNodeArena& arena) {
 
 void THTMLText::Load(std::string_view text, TNodeArena& arena) {
   RawText = arena.Store(text);
-  if (text.empty()) {
-    Text = {};
+  const std::size_t n = RawText.size();
+  // Line breaks become blanks and every run of blanks one blank. Up to the
+  // first line break or second blank in a row the text stays as it is; from
+  // there it is folded into a copy.
+  std::size_t i = 0;
+  for (;;) {
+    i = byte_scan::FindEither(RawText, i, ' ', '\n');
+    if (i == n || RawText[i] == '\n' || i + 1 == n) break;
+    if (RawText[i + 1] == ' ' || RawText[i + 1] == '\n') break;
+    i = std::min(i + 2, n);  // a single blank, and the byte after it, which is no blank
+  }
+  if (i == n && byte_scan::Find(RawText, 0, '&') == n) {
+    Text = RawText;  // nothing to fold or decode
     return;
   }
-  // Line breaks become blanks and every run of blanks one blank; then the
-  // references are decoded in place.
-  char* const begin = static_cast<char*>(arena.Allocate(text.size()));
-  char* out = begin;
-  const std::size_t n = text.size();
-  std::size_t i = 0;
+  char* const begin = static_cast<char*>(arena.Allocate(n));
+  std::memcpy(begin, RawText.data(), i);
+  char* out = begin + i;
   while (i < n) {
-    const std::size_t stop = byte_scan::FindEither(text, i, ' ', '\n');
-    std::memcpy(out, text.data() + i, stop - i);
+    const std::size_t stop = byte_scan::FindEither(RawText, i, ' ', '\n');
+    std::memcpy(out, RawText.data() + i, stop - i);
     out += stop - i;
     if (stop == n) break;
     if (out == begin || out[-1] != ' ') *out++ = ' ';
     i = stop + 1;
-    while (i < n && (text[i] == ' ' || text[i] == '\n')) ++i;
+    while (i < n && (RawText[i] == ' ' || RawText[i] == '\n')) ++i;
   }
+  // References are decoded in place.
   Text = {begin, DecodeReferences(begin, static_cast<std::size_t>(out - begin))};
 }
 

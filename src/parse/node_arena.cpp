@@ -33,14 +33,6 @@ TNodeArena::~TNodeArena() {
   }
 }
 
-std::string_view TNodeArena::Store(std::string_view bytes) {
-  if (bytes.empty()) return {};
-  char* at = static_cast<char*>(Allocate(bytes.size() + kPadding));
-  std::memcpy(at, bytes.data(), bytes.size());
-  std::memset(at + bytes.size(), 0, kPadding);
-  return {at, bytes.size()};
-}
-
 void* TNodeArena::AllocateInNewBlock(std::size_t bytes, std::size_t align) {
   // Blocks double up to 4 MB; a larger request gets a block of its own size.
   const std::size_t size = std::max(block_size_, bytes + align);

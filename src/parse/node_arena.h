@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,13 @@ class TNodeArena {
 
   // A copy of the bytes in the arena, followed by kPadding zero bytes, so that
   // a word of eight bytes can be read at any place of the copy.
-  std::string_view Store(std::string_view bytes);
+  std::string_view Store(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    char* at = static_cast<char*>(Allocate(bytes.size() + kPadding));
+    std::memcpy(at, bytes.data(), bytes.size());
+    std::memset(at + bytes.size(), 0, kPadding);
+    return {at, bytes.size()};
+  }
   static constexpr std::size_t kPadding = 8;
 
  private:
