@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TokenizerCase{"empty_tag", "<>", {"<>"}},
                     TokenizerCase{"empty_tag_between_texts", "a<>b", {"[a]", "<>", "[b ]"}},
                     TokenizerCase{"empty_name_with_parameter", "< a=1>", {"<>"}}),
-    [](const testing::TestParamInfo<TokenizerCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TokenizerCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace mimozabs
