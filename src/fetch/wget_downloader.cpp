@@ -4,14 +4,13 @@
 
 namespace mimozabs {
 
-std::vector<std::string> WgetArguments(const WgetSettings& settings, const std::string& address,
-                                       const std::string& outputFile) {
+std::vector<std::string> WgetArguments(const WgetSettings& settings, const std::string& address) {
   return {settings.program,
           "--quiet",
           "--tries=1",
           "--timeout=" + std::to_string(settings.networkTimeoutSeconds),
           "-O",
-          outputFile,
+          "-",
           "--",
           address};
 }
@@ -19,7 +18,8 @@ std::vector<std::string> WgetArguments(const WgetSettings& settings, const std::
 bool WgetDownloader::Download(const std::string& address, const std::string& outputFile,
                               const std::function<void()>& pump) {
   ProcessRequest request;
-  request.arguments = WgetArguments(settings_, address, outputFile);
+  request.arguments = WgetArguments(settings_, address);
+  request.standard_output = outputFile;
   request.working_folder = settings_.workingFolder;
   request.time_limit = settings_.timeLimit;
   request.poll_interval = std::chrono::milliseconds(100);

@@ -27,9 +27,11 @@ struct WgetSettings {
 };
 
 // The argument vector of one run: quiet, one try, the network time-out, the
-// output file, then "--" so that the address is never read as an option.
-std::vector<std::string> WgetArguments(const WgetSettings& settings, const std::string& address,
-                                       const std::string& outputFile);
+// body to standard output ("-O -"), then "--" so that the address is never
+// read as an option. The downloader connects standard output to the output
+// file, which it opens itself without following a link (wget would follow
+// one planted under the reserved name in a shared temporary folder).
+std::vector<std::string> WgetArguments(const WgetSettings& settings, const std::string& address);
 
 class WgetDownloader : public Downloader {
  public:

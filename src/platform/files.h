@@ -30,7 +30,9 @@ class File {
   // An existing file for reading.
   static Result<File> OpenRead(const std::string& path);
   // A file for writing, created when missing (mode 0666 less the umask),
-  // emptied when it exists.
+  // emptied when it exists. A symbolic link under the name is not followed
+  // (errc::too_many_symbolic_link_levels): a reserved temporary name that was
+  // swapped for a link in a shared folder never leads the write elsewhere.
   static Result<File> CreateTruncate(const std::string& path);
   // A file for appending at its end, created when missing.
   static Result<File> OpenAppend(const std::string& path);
@@ -99,7 +101,7 @@ Result<std::vector<std::string>> ListFiles(const std::string& folder, std::strin
 bool MatchesFilePattern(std::string_view name, std::string_view pattern);
 
 // Gives `to` the permission bits of `from` (to keep a file's mode when a new
-// file is renamed over it).
+// file is renamed over it). A symbolic link at `to` is not followed (an error).
 std::error_code CopyPermissions(const std::string& from, const std::string& to);
 
 // The whole content of a file.

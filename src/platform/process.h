@@ -18,6 +18,11 @@ struct ProcessRequest {
   std::vector<std::string> arguments;
   // The child's working folder (UTF-8); empty keeps ours.
   std::string working_folder;
+  // A file that takes the child's standard output instead of /dev/null: an
+  // existing file (one reserved beforehand), emptied, and opened by name in
+  // the child without following a symbolic link, so that a name swapped for a
+  // link in a shared folder makes the start fail instead of writing through it.
+  std::string standard_output;
   // Added to (or replacing in) the inherited environment, each "NAME=value".
   std::vector<std::string> extra_environment;
   // After this long the child's process group is killed.

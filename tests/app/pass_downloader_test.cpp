@@ -62,19 +62,19 @@ WgetSettings Program(const std::string& program) {
 }
 
 // A downloader that passes every page to wget but, for the misbehaving page,
-// writes its first 20000 bytes and then dies of SIGKILL, as a download cut
+// writes its first 20000 bytes (to standard output, which is the output
+// file) and then dies of SIGKILL, as a download cut
 // off by the OOM killer or a user would.
 constexpr char kKilledScript[] =
     "#!/bin/sh\n"
-    "prev=; out=; url=\n"
+    "prev=; url=\n"
     "for a in \"$@\"; do\n"
-    "  [ \"$prev\" = \"-O\" ] && out=$a\n"
     "  [ \"$prev\" = \"--\" ] && url=$a\n"
     "  prev=$a\n"
     "done\n"
     "case \"$url\" in\n"
     "  *bs2.action?head=2026122211*)\n"
-    "    wget --quiet -O - -- \"$url\" | head -c 20000 > \"$out\"\n"
+    "    wget --quiet -O - -- \"$url\" | head -c 20000\n"
     "    kill -KILL $$ ;;\n"
     "esac\n"
     "exec wget \"$@\"\n";

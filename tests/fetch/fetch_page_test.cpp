@@ -203,9 +203,9 @@ TEST_F(FetchPageTest, NoTemporaryFileMeansNoFetch) {
 
 TEST(WgetArgumentsTest, OneTryQuietTimeOutAndTheAddressNeverAnOption) {
   WgetSettings settings;
-  EXPECT_EQ(WgetArguments(settings, "-e robots=off", "/tmp/_v1.tmp"),
-            (std::vector<std::string>{"wget", "--quiet", "--tries=1", "--timeout=10", "-O",
-                                      "/tmp/_v1.tmp", "--", "-e robots=off"}));
+  EXPECT_EQ(WgetArguments(settings, "-e robots=off"),
+            (std::vector<std::string>{"wget", "--quiet", "--tries=1", "--timeout=10", "-O", "-",
+                                      "--", "-e robots=off"}));
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ Result<File> File::CreateTruncate(const std::string& path) {
   // Emptied only when it holds something: truncating an empty file (a fresh
   // reserved temporary file, say) is not free on every file system; ext4,
   // for one, then writes the new content out at close.
-  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
+  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
   if (fd < 0) return LastError();
   File file(fd);
   struct stat info {};
@@ -318,8 +318,15 @@ std::error_code CopyPermissions(const std::string& from, const std::string& to) 
   if (fault::ShouldFail("permissions")) return InjectedError();
   struct stat info {};
   if (::stat(from.c_str(), &info) != 0) return LastError();
-  if (::chmod(to.c_str(), info.st_mode & 07777) != 0) return LastError();
-  return {};
+  // Through a descriptor of `to` itself: chmod by name would follow a link
+  // swapped in under a temporary name and change the mode of its target. Not
+  // blocking, so that a FIFO planted there cannot hold the pass.
+  const int fd = OpenRetrying(to, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+  if (fd < 0) return LastError();
+  std::error_code error;
+  if (::fchmod(fd, info.st_mode & 07777) != 0) error = LastError();
+  ::close(fd);
+  return error;
 }
 
 Result<std::string> ReadWholeFile(const std::string& path) {

@@ -59,9 +59,16 @@ class SpawnSetup {
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-  int Prepare(const std::string& working_folder) {
+  int Prepare(const std::string& working_folder, const std::string& standard_output) {
     if (!ok_) return ENOMEM;
     for (int fd : {0, 1, 2}) {
+      if (fd == 1 && !standard_output.empty()) {
+        if (int e = posix_spawn_file_actions_addopen(&actions_, fd, standard_output.c_str(),
+                                                     O_WRONLY | O_TRUNC | O_NOFOLLOW, 0)) {
+          return e;
+        }
+        continue;
+      }
       if (int e = posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null",
                                                    fd == 0 ? O_RDONLY : O_WRONLY, 0)) {
         return e;
@@ -131,7 +138,7 @@ ProcessResult RunProcess(const ProcessRequest& request) {
     return result;
   }
   SpawnSetup setup;
-  if (int e = setup.Prepare(request.working_folder)) {
+  if (int e = setup.Prepare(request.working_folder, request.standard_output)) {
     result.error = std::error_code(e, std::generic_category());
     return result;
   }
