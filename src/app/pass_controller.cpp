@@ -10,16 +10,14 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const std::string& Text(const char* utf8) = delete;
-
 struct Texts {
-  std::string title = Sj("TVミモザ(BS)プラグイン");
-  std::string downloading = Sj("番組表をダウンロード中");
-  std::string building = Sj("番組表を作成中");
-  std::string finishing = Sj("終了処理中");
-  std::string skipMark = Sj("スキップ...");
-  std::string skipPressed = Sj("スキップボタン押下");
-  std::string stopPressed = Sj("停止ボタン押下");
+  std::string title = Sj(u8"TVミモザ(BS)プラグイン");
+  std::string downloading = Sj(u8"番組表をダウンロード中");
+  std::string building = Sj(u8"番組表を作成中");
+  std::string finishing = Sj(u8"終了処理中");
+  std::string skipMark = Sj(u8"スキップ...");
+  std::string skipPressed = Sj(u8"スキップボタン押下");
+  std::string stopPressed = Sj(u8"停止ボタン押下");
 };
 
 const Texts& T() {
