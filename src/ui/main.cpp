@@ -1,9 +1,11 @@
 // The program mimozabs: one pass of the listings plug-in, or with "/c" its
 // setup dialog. Only one instance runs; every start ends with exit code 0.
 #include <QString>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -59,6 +61,13 @@ int RunSetup(mimozabs::PluginApplication& app, const std::string& folder) {
   return 0;
 }
 
+// True when the environment names no display and no Qt platform: a start
+// from a service or a remote shell. Qt would abort there.
+bool NoDisplay() {
+  return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,10 +75,19 @@ int main(int argc, char** argv) {
   RandomStartWait();
   if (!CheckSingleInstance("TVPlugIn")) return 0;
 
+  const std::string first = argc > 1 ? Lowered(argv[1]) : std::string();
+  if (NoDisplay()) {
+    // The setup dialog needs a screen; a pass runs the same without one.
+    if (first == "/c") {
+      std::fputs("mimozabs: no display for the setup dialog\n", stderr);
+      ReleaseSingleInstance();
+      return 0;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
   {
     PluginApplication app(argc, argv);
     app.setApplicationDisplayName(QString::fromUtf8("TVミモザ(BS)プラグイン"));
-    const std::string first = argc > 1 ? Lowered(argv[1]) : std::string();
     const std::string file = ProgramFilePath();
     const std::string folder = ProgramFolder() + "/";
     if (first == "/c") {

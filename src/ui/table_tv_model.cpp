@@ -63,6 +63,9 @@ Qt::ItemFlags TableTvModel::flags(const QModelIndex& index) const {
 }
 
 int TableTvModel::AppendRow() {
+  // A pending row that holds a value is posted first, as leaving it would;
+  // one left empty is the new row already.
+  if (pending_ && !((*pending_)[0].empty() && (*pending_)[1].empty())) FinishPendingRow();
   const int row = static_cast<int>(table_.RecordCount());
   if (pending_) return row;
   beginInsertRows(QModelIndex(), row, row);

@@ -24,8 +24,9 @@ class TableTvModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  // Starts a new row at the end (nothing when one is pending already);
-  // returns its row number.
+  // Starts a new row at the end; a pending row is posted first when it holds
+  // a value, and is kept as the new row when it is empty. Returns the new
+  // row's number.
   int AppendRow();
   // The row that is pending, if any.
   std::optional<int> PendingRow() const;

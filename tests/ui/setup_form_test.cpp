@@ -286,6 +286,38 @@ class SetupFormTest : public QObject {
     QCOMPARE(folder.ReadConversions(), (Pairs{{"ＢＳ朝日", "BS朝日"}, {"ＢＳ１２", ""}}));
   }
 
+  // Down (or Insert) on a new row that holds a value posts it and starts the
+  // next one, so that several pairs can be typed one after another.
+  void SeveralNewRowsOneAfterAnother_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Down") << int(Qt::Key_Down);
+    QTest::newRow("Insert") << int(Qt::Key_Insert);
+  }
+  void SeveralNewRowsOneAfterAnother() {
+    QFETCH(int, key);
+    HostFolder folder;
+    folder.Conversions({{"ＢＳ朝日", "BS朝日"}});
+    {
+      OpenDialog open(folder.plugin);
+      QTRY_VERIFY(open.Opened());
+      TSetupGrid* grid = open.dialog.RxDBGrid1;
+      grid->setFocus();
+      grid->setCurrentIndex(open.dialog.DataSource1->index(0, 0));
+      QTest::keyClick(grid, static_cast<Qt::Key>(key));
+      open.Type(1, 0, QStringLiteral("ＢＳ１１"), true);
+      QTest::keyClick(grid, static_cast<Qt::Key>(key));
+      QCOMPARE(open.dialog.DataSource1->rowCount(), 3);
+      QCOMPARE(grid->currentIndex().row(), 2);
+      open.Type(2, 0, QStringLiteral("ＢＳ１２"), true);
+      // Down on the new row left empty starts no further row.
+      QTest::keyClick(grid, static_cast<Qt::Key>(key));
+      QTest::keyClick(grid, static_cast<Qt::Key>(key));
+      QCOMPARE(open.dialog.DataSource1->rowCount(), 4);
+      open.dialog.close();
+    }
+    QCOMPARE(folder.ReadConversions(), (Pairs{{"ＢＳ朝日", "BS朝日"}, {"ＢＳ１１", ""}, {"ＢＳ１２", ""}}));
+  }
+
   void HelpAsksFirstOnlyWhenTheHostSaysSo_data() {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<bool>("answer");

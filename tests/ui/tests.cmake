@@ -56,6 +56,18 @@ foreach(name IN ITEMS rgn form_dll about_form setup_form real_pass)
                        "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${ui_tests}/lsan.supp")
 endforeach()
 
+# The program itself, copied into a host folder and started as the host does.
+if(TARGET mimozabs)
+  add_executable(test_ui_program ${ui_tests}/program_test.cpp ${ui_tests}/ui_test_support.h)
+  target_link_libraries(test_ui_program PRIVATE mimozabs_ui Qt6::Test)
+  target_include_directories(test_ui_program PRIVATE ${PROJECT_SOURCE_DIR}/tests ${ui_tests})
+  target_compile_definitions(test_ui_program PRIVATE MIMOZABS_PROGRAM="$<TARGET_FILE:mimozabs>")
+  add_dependencies(test_ui_program mimozabs)
+  add_test(NAME ui_program COMMAND test_ui_program)
+  set_tests_properties(ui_program PROPERTIES LABELS ui ENVIRONMENT
+                       "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${ui_tests}/lsan.supp")
+endif()
+
 # The real shaped window on an X screen: xvfb-run gives one. Screenshots go
 # to <build>/screenshots.
 add_executable(test_ui_screen ${ui_tests}/screen_test.cpp ${ui_tests}/ui_test_support.h)

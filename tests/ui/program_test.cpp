@@ -1,0 +1,165 @@
+// The program mimozabs as the host starts it: a copy in a sub-folder of a
+// host folder, started with its argument. What the first argument chooses,
+// the single instance, the exit code, and a start where there is no display.
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <filesystem>
+#include <string>
+
+#include "platform/codec.h"
+#include "support/scratch_folder.h"
+#include "ui_test_support.h"
+
+namespace mimozabs {
+namespace {
+
+using testing::ReadFileBytes;
+
+// A host folder without settings (no data set: a pass runs its phases over
+// nothing and ends at once), the program copied into its sub-folder, and
+// private folders for the single-instance lock, the window placement and the
+// temporary files.
+struct Host {
+  testing::TestFolder root;
+  std::string host = root / "host";
+  std::string program = host + "/plugin/mimozabs";
+  std::string log = host + "/ytk.log";
+
+  Host() {
+    std::filesystem::create_directories(host + "/plugin");
+    for (const char* name : {"runtime", "config", "temp"}) std::filesystem::create_directories(root / name);
+    std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+    std::filesystem::copy_file(MIMOZABS_PROGRAM, program);
+  }
+
+  // `display`: run on the offscreen platform; else with nothing that names
+  // a display or a platform.
+  QProcessEnvironment Environment(bool display) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    if (display) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(root / "runtime"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(root / "config"));
+    env.insert(QStringLiteral("temp"), QString::fromStdString(root / "temp"));
+    return env;
+  }
+
+  void Start(QProcess& process, const QStringList& arguments, bool display = true) const {
+    process.setProcessEnvironment(Environment(display));
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QString::fromStdString(program), arguments);
+    QVERIFY(process.waitForStarted());
+  }
+
+  std::string Log() const { return SjisToUtf8(ReadFileBytes(log)); }
+  bool PassLogged() const {
+    const std::string text = Log();
+    return text.find("--- START ---") != std::string::npos && text.find("TVミモザ(BS)プラグイン") != std::string::npos &&
+           text.find("--- END ---") != std::string::npos;
+  }
+};
+
+// Waits for the process to end by itself; false when it is still running.
+bool Ends(QProcess& process, int milliseconds) { return process.waitForFinished(milliseconds); }
+
+void Kill(QProcess& process) {
+  process.kill();
+  process.waitForFinished(5000);
+}
+
+}  // namespace
+
+class ProgramTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Only the first argument counts, lower-cased and compared with "/c".
+  void FirstArgumentChoosesTheWindow_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("setup");
+    QTest::newRow("none") << QStringList{} << false;
+    QTest::newRow("-c") << QStringList{QStringLiteral("-c")} << false;
+    QTest::newRow("c") << QStringList{QStringLiteral("c")} << false;
+    QTest::newRow("/c") << QStringList{QStringLiteral("/c")} << true;
+    QTest::newRow("/C") << QStringList{QStringLiteral("/C")} << true;
+    QTest::newRow("/c and more") << QStringList{QStringLiteral("/c"), QStringLiteral("x")} << true;
+    QTest::newRow("more, then /c") << QStringList{QStringLiteral("x"), QStringLiteral("/c")} << false;
+  }
+  void FirstArgumentChoosesTheWindow() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, setup);
+    Host host;
+    QProcess process;
+    host.Start(process, arguments);
+    if (setup) {
+      // The setup dialog waits for the user; it runs no pass.
+      QVERIFY(!Ends(process, 3000));
+      QVERIFY(!std::filesystem::exists(host.log));
+      Kill(process);
+      return;
+    }
+    QVERIFY(Ends(process, 20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(host.PassLogged());
+  }
+
+  // A start while another instance runs (of either kind) ends within about
+  // a second, with exit code 0, no window and no log line; once the first
+  // has ended, a start runs normally.
+  void ASecondInstanceEndsSilently() {
+    Host host;
+    QProcess first;
+    host.Start(first, {QStringLiteral("/c")});
+    QTest::qWait(1500);  // past the random wait: the first holds the lock
+    QVERIFY(first.state() == QProcess::Running);
+    for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("/c")}}) {
+      QProcess second;
+      QElapsedTimer clock;
+      clock.start();
+      host.Start(second, arguments);
+      QVERIFY(Ends(second, 5000));
+      QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+      QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+      QCOMPARE(second.exitCode(), 0);
+    }
+    QVERIFY(!std::filesystem::exists(host.log));
+    Kill(first);
+    QProcess later;
+    host.Start(later, {});
+    QVERIFY(Ends(later, 20000));
+    QCOMPARE(later.exitCode(), 0);
+    QVERIFY(host.PassLogged());
+  }
+
+  // With no display at all the pass still runs and the program ends with
+  // exit code 0, instead of failing to start.
+  void WithoutADisplayThePassStillRuns() {
+    Host host;
+    QProcess process;
+    host.Start(process, {}, false);
+    QVERIFY(Ends(process, 20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(host.PassLogged());
+  }
+
+  // The setup dialog has nothing to show on: it ends at once with exit code
+  // 0 and writes no log, instead of waiting unseen.
+  void WithoutADisplayTheSetupEndsAtOnce() {
+    Host host;
+    QProcess process;
+    host.Start(process, {QStringLiteral("/c")}, false);
+    QVERIFY(Ends(process, 5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(!std::filesystem::exists(host.log));
+  }
+};
+
+}  // namespace mimozabs
+
+int main(int argc, char** argv) { return mimozabs::uitest::RunTests<mimozabs::ProgramTest>(argc, argv); }
+
+#include "program_test.moc"
