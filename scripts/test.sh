@@ -32,6 +32,16 @@ for target in build-san/fuzz/fuzz_*; do
   rm -rf "$work"
 done
 
+# The steps that run on a helper thread while the window stays alive, under
+# the thread sanitizer.
+echo "== threaded steps (thread sanitizer)"
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIMOZABS_UI=OFF \
+  -DMIMOZABS_BENCH=OFF -DMIMOZABS_WERROR=ON -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build build-tsan -j "$jobs" --target test_platform test_app
+TSAN_OPTIONS=halt_on_error=1 build-tsan/test_platform --gtest_filter='CallWhilePumping*' --gtest_brief=1
+TSAN_OPTIONS=halt_on_error=1 build-tsan/test_app --gtest_filter='PassRunTest.*' --gtest_brief=1
+
 # The release run comes last, so that its ctest summary closes the output.
 echo "== build and test (release, warnings as errors)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIMOZABS_WERROR=ON >/dev/null

@@ -79,6 +79,10 @@ void EnginePhases::ParseChartPages() {
                            in_.state.FirstDay,
                            in_.state.LastDay,
                            GetTempFolder()};
+  context.tablesBusy = [this](bool busy) {
+    tables_busy_ = busy;
+    if (!busy && close_pending_) CloseTables();
+  };
   mimozabs::ParseChartPages(context);
 }
 
@@ -92,6 +96,11 @@ void EnginePhases::MergeIntoDataSets() {
 }
 
 void EnginePhases::CloseTables() {
+  if (tables_busy_) {
+    close_pending_ = true;
+    return;
+  }
+  close_pending_ = false;
   if (table_tv_.Active()) table_tv_.Close();
   if (table_mas_.Active()) table_mas_.Close();
 }

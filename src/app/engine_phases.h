@@ -38,8 +38,12 @@ class EnginePhases : public PassPhases {
   void DownloadCharts() override;
   void ParseChartPages() override;
   void MergeIntoDataSets() override;
+  // Held back while a table step of the parse phase runs on its helper
+  // thread; the tables close as soon as it is done.
   void CloseTables() override;
 
+  // True while a table step runs on its helper thread.
+  bool TablesBusy() const { return tables_busy_; }
   TMemTable& TableMas() { return table_mas_; }
   TMemTable& TableTV() { return table_tv_; }
 
@@ -52,6 +56,8 @@ class EnginePhases : public PassPhases {
   TMemTable table_tv_;
   TMemTable table_tv_ch_data_;
   WgetDownloader downloader_;
+  bool tables_busy_ = false;
+  bool close_pending_ = false;
 };
 
 }  // namespace mimozabs

@@ -30,6 +30,7 @@ class Pass {
 
   PassController& Controller() { return controller_; }
   PassState& State() { return state_; }
+  EnginePhases& Phases() { return phases_; }
 
  private:
   static std::string WithSlash(std::string folder);

@@ -6,6 +6,7 @@
 #include "parse/chart_page.h"
 #include "platform/codec.h"
 #include "platform/files.h"
+#include "platform/pumped_call.h"
 #include "store/date_time_text.h"
 #include "store/programme_table.h"
 #include "store/station_tables.h"
@@ -20,13 +21,45 @@ void Require(const TableStatus& status) {
   if (!status.ok()) throw std::runtime_error(status.message);
 }
 
+// Runs a long step on the programme table on a helper thread while the
+// window's messages keep running. The step touches only the table; the
+// handlers that may run meanwhile set flags, write the log, or ask for the
+// tables to be closed, which their owner holds back until the step is done.
+void PumpedTableStep(ParsePassContext& c, const std::function<void()>& step) {
+  struct Busy {
+    const std::function<void(bool)>& tell;
+    explicit Busy(const std::function<void(bool)>& t) : tell(t) {
+      if (tell) tell(true);
+    }
+    ~Busy() {
+      if (tell) tell(false);
+    }
+  } busy(c.tablesBusy);
+  (void)CallWhilePumping(
+      [&step] {
+        step();
+        return std::error_code{};
+      },
+      [&c] { c.view.ProcessPendingMessages(); });
+}
+
 // Steps that must run however the phase ends: the table is closed (which
 // writes the intermediate file) and the detail label emptied.
 class PassCleanup {
  public:
   explicit PassCleanup(ParsePassContext& context) : c_(context) {}
   ~PassCleanup() noexcept(false) {
-    const TableStatus status = c_.tableMas.Active() ? c_.tableMas.Close() : TableStatus{};
+    TableStatus status;
+    const auto close = [&] {
+      if (c_.tableMas.Active()) status = c_.tableMas.Close();
+    };
+    // While an error is on its way out no handler may run (one that threw
+    // would end the program): the table is closed at once.
+    if (std::uncaught_exceptions() == 0) {
+      PumpedTableStep(c_, close);
+    } else {
+      close();
+    }
     c_.view.SetDetailText("");
     // An error already on its way wins; otherwise a failed write is one.
     if (!status.ok() && std::uncaught_exceptions() == 0) {
@@ -121,10 +154,12 @@ void ParseChartPages(ParsePassContext& c) {
 
     ParsePages(c, fastMode);
 
-    if (c.tableMas.Active()) Require(c.tableMas.Close());
-    Require(c.tableMas.Open());
-    c.tableMas.Sort("TVChannel;StartDateTime");
-    FixEndTimes(c.tableMas);
+    PumpedTableStep(c, [&c] {
+      if (c.tableMas.Active()) Require(c.tableMas.Close());
+      Require(c.tableMas.Open());
+      c.tableMas.Sort("TVChannel;StartDateTime");
+      FixEndTimes(c.tableMas);
+    });
 
     static const std::string middle = Sj(u8" TVミモザ(BS) ");
     static const std::string between = Sj(u8"～");

@@ -3,6 +3,7 @@
 // the gaps between a station's programmes closed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct ParsePassContext {
   // A page that gives too few programmes is deleted so that a later pass
   // fetches it again; tools that only look at pages turn this off.
   bool deleteFailedPages = true;
+  // Told true before and false after each long step on the programme table
+  // (writing, reading back, sorting), which runs on a helper thread while
+  // the window's messages keep running; the tables' owner holds back a
+  // close asked for meanwhile until the step is done. May be empty.
+  std::function<void(bool)> tablesBusy = {};
 };
 
 // Reads the pages, sorts the table on "TVChannel;StartDateTime", closes the

@@ -1,9 +1,15 @@
 #include "platform/fault.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace mimozabs::fault {
 namespace {
 
-std::uint64_t armed_at = 0;
+// A long table step runs on a helper thread while the window's handlers may
+// write the log: the count is kept under a lock.
+std::mutex lock;
+std::atomic<std::uint64_t> armed_at{0};
 std::uint64_t calls = 0;
 bool fired = false;
 std::string_view fired_operation;
@@ -11,19 +17,31 @@ std::string_view fired_operation;
 }  // namespace
 
 void FailAt(std::uint64_t nth) {
+  const std::lock_guard<std::mutex> hold(lock);
   armed_at = nth;
   calls = 0;
   fired = false;
   fired_operation = {};
 }
 
-std::uint64_t CallsSeen() { return calls; }
+std::uint64_t CallsSeen() {
+  const std::lock_guard<std::mutex> hold(lock);
+  return calls;
+}
 
-bool Fired() { return fired; }
+bool Fired() {
+  const std::lock_guard<std::mutex> hold(lock);
+  return fired;
+}
 
-std::string_view FiredOperation() { return fired_operation; }
+std::string_view FiredOperation() {
+  const std::lock_guard<std::mutex> hold(lock);
+  return fired_operation;
+}
 
 bool ShouldFail(std::string_view what) {
+  if (armed_at.load(std::memory_order_relaxed) == 0) return false;
+  const std::lock_guard<std::mutex> hold(lock);
   if (armed_at == 0) return false;
   ++calls;
   if (calls == armed_at) {

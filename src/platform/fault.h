@@ -1,6 +1,7 @@
 // Fault seam of the platform services: a test can make the Nth call of the
 // file and process services fail, to prove that no data is lost when one does.
-// Off unless a test arms it; one thread, like the pass.
+// Off unless a test arms it; safe to call from the helper thread of a long
+// table step.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -53,6 +54,8 @@ class File {
   std::error_code Flush();
   // Forces written data to the disk (fsync).
   std::error_code Sync();
+  // The same, with `pump` run every few milliseconds while the disk works.
+  std::error_code Sync(const std::function<void()>& pump);
   // Closes the file; later calls do nothing and succeed.
   std::error_code Close();
 
@@ -61,8 +64,10 @@ class File {
   int fd_ = -1;
 };
 
-// Renames `from` to `to`, atomically replacing a file at `to`.
-std::error_code RenameReplace(const std::string& from, const std::string& to);
+// Renames `from` to `to`, atomically replacing a file at `to`; with a
+// `pump`, that runs every few milliseconds while the file system works.
+std::error_code RenameReplace(const std::string& from, const std::string& to,
+                              const std::function<void()>& pump = {});
 
 enum class CopyMode {
   kReplace,      // an existing destination is replaced; a failure leaves it as it was

@@ -16,7 +16,8 @@ class ReplacementFile {
  public:
   ~ReplacementFile() { Discard(); }
 
-  // `pump` runs after each piece of the file has gone to the disk.
+  // `pump` keeps the window alive while the disk works: after each piece of
+  // the file has gone to the disk, and during the syncs and the rename.
   explicit ReplacementFile(std::function<void()> pump) : pump_(std::move(pump)) {}
 
   // Creates `target` + ".new" afresh (a stale one from an interrupted run is
@@ -49,11 +50,11 @@ class ReplacementFile {
   std::error_code Commit() {
     WriteOut();
     if (!error_) error_ = file_.Flush();
-    if (!error_) error_ = file_.Sync();
+    if (!error_) error_ = file_.Sync(pump_);
     const std::error_code closed = file_.Close();
     if (!error_) error_ = closed;
     if (!error_ && FileExists(target_)) error_ = CopyPermissions(target_, path_);
-    if (!error_) error_ = RenameReplace(path_, target_);
+    if (!error_) error_ = RenameReplace(path_, target_, pump_);
     if (!error_) path_.clear();
     return error_;
   }
@@ -78,7 +79,7 @@ class ReplacementFile {
     unsynced_ += buffer_.size();
     buffer_.clear();
     if (!error_ && unsynced_ >= kSyncPiece) {
-      error_ = file_.Sync();
+      error_ = file_.Sync(pump_);
       unsynced_ = 0;
       if (pump_) pump_();
     }

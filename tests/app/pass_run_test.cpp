@@ -194,6 +194,30 @@ TEST_F(PassRunTest, StopDuringTheMergeKeepsTheOldLinesAndWholeRows) {
   EXPECT_EQ(CachePages(), 0) << "a stopped pass deletes the pages it fetched";
 }
 
+// The window closed while the programme table is written, read back and
+// sorted on its helper thread: the close is held back until that step is
+// done (the thread sanitizer run sees a close under the step), the pass
+// stops before the merge, and the intermediate file is whole.
+TEST_F(PassRunTest, ClosingTheWindowDuringTheTableStepWaitsForTheStep) {
+  WriteFileBytes(host / "ytk.ini",
+                 "[TSetup]\r\nNoDLLAfterDays_Text=3\r\nmimozabs_site_base=" + site.Base() + "\r\n" + kOneDataSet);
+  WriteFileBytes(host / "tvdata0.csv", "old line\r\n");
+  int closesWhileBusy = 0;
+  RunPass([&](Pass& pass) {
+    view.onPump = [&] {
+      if (closesWhileBusy > 0 || !pass.Phases().TablesBusy()) return;
+      ++closesWhileBusy;
+      pass.Controller().FormClose();
+    };
+  });
+
+  ASSERT_EQ(closesWhileBusy, 1) << "no pump ran during the table step";
+  EXPECT_EQ(Data(0), "old line\r\n");
+  const std::string intermediate = ReadFileBytes(temp + "/mimozabsd.dat");
+  EXPECT_GT(CountLines(intermediate, "\r\n"), 1000);
+  EXPECT_EQ(intermediate.substr(intermediate.size() - 4), ",,\r\n") << "the last row is whole";
+}
+
 TEST_F(PassRunTest, ReuseKeepsCachedPagesOfTheSecondToFourthDayAndDoesNotParseThemAgain) {
   WriteFileBytes(host / "ytk.ini",
                  "[TSetup]\r\nNoDLLAfterDays_Text=5\r\nNotExistsDLL_Checked=True\r\n"

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/fault.h"
+#include "platform/pumped_call.h"
 
 namespace mimozabs {
 namespace {
@@ -143,11 +144,14 @@ std::error_code File::Flush() {
   return {};
 }
 
-std::error_code File::Sync() {
+std::error_code File::Sync() { return Sync({}); }
+
+std::error_code File::Sync(const std::function<void()>& pump) {
   if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
   if (fault::ShouldFail("sync")) return InjectedError();
-  if (::fsync(fd_) != 0) return LastError();
-  return {};
+  const int fd = fd_;
+  return CallWhilePumping([fd]() -> std::error_code { return ::fsync(fd) != 0 ? LastError() : std::error_code{}; },
+                          pump);
 }
 
 std::error_code File::Close() {
@@ -164,10 +168,11 @@ std::error_code File::Close() {
   return {};
 }
 
-std::error_code RenameReplace(const std::string& from, const std::string& to) {
+std::error_code RenameReplace(const std::string& from, const std::string& to, const std::function<void()>& pump) {
   if (fault::ShouldFail("rename")) return InjectedError();
-  if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
-  return {};
+  return CallWhilePumping(
+      [&]() -> std::error_code { return ::rename(from.c_str(), to.c_str()) != 0 ? LastError() : std::error_code{}; },
+      pump);
 }
 
 std::error_code CopyFile(const std::string& from, const std::string& to, CopyMode mode) {
