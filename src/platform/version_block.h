@@ -30,7 +30,7 @@ struct Translation {
   std::uint16_t code_page;
 };
 
-struct Spec {
+struct Contents {
   std::array<std::uint16_t, 4> file_version;     // major, minor, release, build
   std::array<std::uint16_t, 4> product_version;
   std::span<const StringTable> tables;
@@ -114,16 +114,16 @@ constexpr char16_t HexDigit(unsigned v) {
 }  // namespace detail
 
 template <class Out>
-constexpr void Write(Out& out, const Spec& spec) {
+constexpr void Write(Out& out, const Contents& contents) {
   using namespace detail;
   const std::size_t root = Open(out, 52, 0, u"VS_VERSION_INFO");
   // VS_FIXEDFILEINFO
   Dword(out, 0xFEEF04BD);
   Dword(out, 0x00010000);
-  Dword(out, (std::uint32_t{spec.file_version[0]} << 16) | spec.file_version[1]);
-  Dword(out, (std::uint32_t{spec.file_version[2]} << 16) | spec.file_version[3]);
-  Dword(out, (std::uint32_t{spec.product_version[0]} << 16) | spec.product_version[1]);
-  Dword(out, (std::uint32_t{spec.product_version[2]} << 16) | spec.product_version[3]);
+  Dword(out, (std::uint32_t{contents.file_version[0]} << 16) | contents.file_version[1]);
+  Dword(out, (std::uint32_t{contents.file_version[2]} << 16) | contents.file_version[3]);
+  Dword(out, (std::uint32_t{contents.product_version[0]} << 16) | contents.product_version[1]);
+  Dword(out, (std::uint32_t{contents.product_version[2]} << 16) | contents.product_version[3]);
   Dword(out, 0x3F);        // file flags mask
   Dword(out, 0);           // file flags
   Dword(out, 0x00040004);  // VOS_NT_WINDOWS32
@@ -133,7 +133,7 @@ constexpr void Write(Out& out, const Spec& spec) {
   Dword(out, 0);
 
   const std::size_t strings = Open(out, 0, 1, u"StringFileInfo");
-  for (const StringTable& table : spec.tables) {
+  for (const StringTable& table : contents.tables) {
     char16_t name[9] = {};
     const std::uint32_t id = (std::uint32_t{table.language} << 16) | table.code_page;
     for (int i = 0; i < 8; ++i) name[i] = HexDigit((id >> (28 - 4 * i)) & 0xF);
@@ -149,9 +149,9 @@ constexpr void Write(Out& out, const Spec& spec) {
   Close(out, strings);
 
   const std::size_t vars = Open(out, 0, 1, u"VarFileInfo");
-  const std::size_t var = Open(out, static_cast<std::uint16_t>(4 * spec.translations.size()), 0,
+  const std::size_t var = Open(out, static_cast<std::uint16_t>(4 * contents.translations.size()), 0,
                                u"Translation");
-  for (const Translation& t : spec.translations) {
+  for (const Translation& t : contents.translations) {
     Word(out, t.language);
     Word(out, t.code_page);
   }
@@ -160,9 +160,9 @@ constexpr void Write(Out& out, const Spec& spec) {
   Close(out, root);
 }
 
-inline std::vector<std::uint8_t> Build(const Spec& spec) {
+inline std::vector<std::uint8_t> Build(const Contents& contents) {
   VectorOut out;
-  Write(out, spec);
+  Write(out, contents);
   return std::move(out.bytes);
 }
 
