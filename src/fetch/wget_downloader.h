@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct WgetSettings {
   // seconds even on a slow line, so a run still going after 30 s is given up
   // and counts as no bytes. It also bounds a whole unreachable plan.
   std::chrono::milliseconds timeLimit{std::chrono::seconds(30)};
+  // A chart page is a few hundred kilobytes; an answer that grows past this
+  // is not one, and reading it would take memory several times its size. The
+  // run is ended and counts as no bytes.
+  std::uint64_t outputLimitBytes = 16u << 20;
   // The working folder of the downloader (the program's own folder).
   std::string workingFolder;
 };

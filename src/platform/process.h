@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -25,6 +26,9 @@ struct ProcessRequest {
   std::string standard_output;
   // Added to (or replacing in) the inherited environment, each "NAME=value".
   std::vector<std::string> extra_environment;
+  // With a standard output file: more bytes than this in it and the child's
+  // process group is killed (0: no limit).
+  std::uint64_t output_limit = 0;
   // After this long the child's process group is killed.
   std::chrono::milliseconds time_limit{std::chrono::minutes(1)};
   // How often the child is looked at; the pump runs once per look.
@@ -36,6 +40,7 @@ struct ProcessRequest {
 enum class ProcessEnd {
   kExited,         // the child ended by itself (exit_code tells how)
   kKilledByLimit,  // the time limit ran out; the child's group was killed
+  kOutputTooLarge,  // it wrote more than the output limit; its group was killed
   kFailedToStart,  // the program could not be started (error tells why)
 };
 

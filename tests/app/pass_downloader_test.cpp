@@ -98,7 +98,9 @@ std::vector<Case> Cases() {
       {"hang (short limits)", "mode=hang", Expect::kFailed, Limits(2, 6)},
       {"hang (default limits)", "mode=hang", Expect::kFailed, WgetSettings{}},
       {"trickle, a byte a second", "mode=trickle&interval=1", Expect::kFailed, Limits(3, 5)},
-      {"huge", std::string("mode=huge&size=") + kHugeSize, Expect::kWhole, WgetSettings{}},
+      // Past the downloader's output limit (16 MB): ended, logged as failed.
+      {"huge", std::string("mode=huge&size=") + kHugeSize, Expect::kFailed, WgetSettings{}},
+      {"large, under the output limit", "mode=huge&size=12000000", Expect::kWhole, WgetSettings{}},
       {"garbage", "mode=garbage", Expect::kDropped, WgetSettings{}},
       {"badutf8", "mode=badutf8", Expect::kRowsReadable, WgetSettings{}},
       {"longline, 2 MB", "mode=longline", Expect::kWhole, WgetSettings{}},
@@ -201,8 +203,9 @@ TEST_F(PassDownloaderTest, EveryMisbehaviourEndsInTimeLogsAndLosesNothing) {
     const RunFolder& folder = *r.folder;
     const std::string data = WithoutBase(ReadFileBytes(folder.File("tvdata0.csv")), r.site->Base());
     const std::string log = ReadFileBytes(folder.File("ytk.log"));
-    const bool huge = r.c.rule.rfind("mode=huge", 0) == 0;
-    figures << "  " << r.c.name << (huge ? std::string(" ") + kHugeSize + " bytes" : "") << ": " << report.seconds << " s, peak " << report.peakKilobytes / 1024
+    const bool huge = r.c.rule.rfind("mode=huge&size=", 0) == 0;
+    const std::string size = huge ? " " + r.c.rule.substr(15) + " bytes" : "";
+    figures << "  " << r.c.name << size << ": " << report.seconds << " s, peak " << report.peakKilobytes / 1024
             << " MB\n";
 
     EXPECT_TRUE(report.reachedEnd);

@@ -89,6 +89,38 @@ TEST(RunProcessTest, TimeLimitKillsTheChildAndItsChildren) {
   EXPECT_TRUE(gone) << "grandchild " << grandchild << " still runs";
 }
 
+// A child that writes more than the output limit is ended, whether it would
+// go on for ever or has already ended by the time it is looked at; up to the
+// limit, or without one, it runs to its end.
+TEST(RunProcessTest, OutputLimitEndsAChildThatWritesTooMuch) {
+  struct Case {
+    const char* name;
+    const char* command;
+    std::uint64_t limit;
+    ProcessEnd end;
+  };
+  const Case cases[] = {
+      {"endless", "exec cat /dev/zero", 1 << 20, ProcessEnd::kOutputTooLarge},
+      {"2 MB, then its end", "head -c 2097152 /dev/zero", 1 << 20, ProcessEnd::kOutputTooLarge},
+      {"the limit exactly", "head -c 1048576 /dev/zero", 1 << 20, ProcessEnd::kExited},
+      {"no limit", "head -c 2097152 /dev/zero", 0, ProcessEnd::kExited},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder dir;
+    std::ofstream(dir / "out.tmp").flush();
+    ProcessRequest request;
+    request.arguments = {"/bin/sh", "-c", c.command};
+    request.standard_output = dir / "out.tmp";
+    request.output_limit = c.limit;
+    request.time_limit = 20s;
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult r = RunProcess(request);
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  }
+}
+
 TEST(RunProcessTest, PumpThatThrowsLeavesNoChildBehind) {
   ScratchFolder dir;
   ProcessRequest request = ChildRequest("sleep", dir / "out");

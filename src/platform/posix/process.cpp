@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +120,14 @@ class ChildGuard {
   pid_t pid_;
 };
 
+// Whether the output file holds more than the limit.
+bool OutputTooLarge(const ProcessRequest& request) {
+  if (request.output_limit == 0 || request.standard_output.empty()) return false;
+  struct stat info {};
+  if (stat(request.standard_output.c_str(), &info) != 0) return false;
+  return static_cast<std::uint64_t>(info.st_size) > request.output_limit;
+}
+
 int ExitCode(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -163,7 +172,8 @@ ProcessResult RunProcess(const ProcessRequest& request) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) {
       guard.Release();
-      result.end = ProcessEnd::kExited;
+      // Ended between two looks with too much written: the same as caught.
+      result.end = OutputTooLarge(request) ? ProcessEnd::kOutputTooLarge : ProcessEnd::kExited;
       result.exit_code = ExitCode(status);
       return result;
     }
@@ -174,13 +184,14 @@ ProcessResult RunProcess(const ProcessRequest& request) {
       result.error = std::error_code(errno, std::generic_category());
       return result;
     }
-    if (std::chrono::steady_clock::now() - started >= request.time_limit) {
+    const bool tooLarge = OutputTooLarge(request);
+    if (tooLarge || std::chrono::steady_clock::now() - started >= request.time_limit) {
       guard.Release();
       kill(-pid, SIGKILL);
       kill(pid, SIGKILL);  // in case it left its group
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
-      result.end = ProcessEnd::kKilledByLimit;
+      result.end = tooLarge ? ProcessEnd::kOutputTooLarge : ProcessEnd::kKilledByLimit;
       result.exit_code = ExitCode(status);
       return result;
     }
