@@ -27,11 +27,13 @@ bool WgetDownloader::Download(const std::string& address, const std::string& out
   request.pump = pump;
   const ProcessResult result = RunProcess(request);
   // A downloader that could not be started wrote nothing. A run cut off by
-  // the time or the size limit, or ended by a signal (killed half-way from outside), may
-  // have left a partial page that must not count: its cut-off cells would
-  // give lost or garbled programmes with no failure logged. wget's own exit
-  // codes are below 128; a signal reads as 128 + its number.
-  if (result.end == ProcessEnd::kKilledByLimit || result.end == ProcessEnd::kOutputTooLarge) return false;
+  // the time or the size limit, or ended by a signal (killed half-way from
+  // outside), may have left a partial page that must not count: its cut-off
+  // cells would give lost or garbled programmes with no failure logged.
+  // wget's own exit codes are below 128; a signal reads as 128 + its number.
+  if (result.end == ProcessEnd::kKilledByLimit || result.end == ProcessEnd::kOutputTooLarge) {
+    return false;
+  }
   return !(result.end == ProcessEnd::kExited && result.exit_code > 128);
 }
 
