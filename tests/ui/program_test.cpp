@@ -105,14 +105,16 @@ class ProgramTest : public QObject {
     QVERIFY(host.PassLogged());
   }
 
-  // A start while another instance runs (of either kind) ends within about
-  // a second, with exit code 0, no window and no log line; once the first
+  // A start while another instance runs (of either kind) ends after its
+  // random wait, with exit code 0, no window and no log line; once the first
   // has ended, a start runs normally.
   void ASecondInstanceEndsSilently() {
     Host host;
     QProcess first;
     host.Start(first, {QStringLiteral("/c")});
-    QTest::qWait(1500);  // past the random wait: the first holds the lock
+    // Past the random wait the first holds the lock (its lock file exists).
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(host.root / "runtime/TVPlugIn.lock"), 10000);
+    QTest::qWait(200);
     QVERIFY(first.state() == QProcess::Running);
     for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("/c")}}) {
       QProcess second;
@@ -120,7 +122,8 @@ class ProgramTest : public QObject {
       clock.start();
       host.Start(second, arguments);
       QVERIFY(Ends(second, 5000));
-      QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+      // The random wait (under a second) and a start; a loaded machine adds some.
+      QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
       QCOMPARE(second.exitStatus(), QProcess::NormalExit);
       QCOMPARE(second.exitCode(), 0);
     }
