@@ -35,6 +35,7 @@ void PumpedTableStep(ParsePassContext& c, const std::function<void()>& step) {
       if (tell) tell(false);
     }
   } busy(c.tablesBusy);
+  c.view.ProcessPendingMessages();  // the work before the step counts too
   (void)CallWhilePumping(
       [&step] {
         step();
