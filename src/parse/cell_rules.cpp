@@ -4,6 +4,7 @@
 
 #include "parse/byte_text.h"
 #include "platform/codec.h"
+#include "platform/sjis_case.h"
 #include "text/int_text.h"
 #include "text/sjis_search.h"
 
@@ -59,7 +60,8 @@ int GenreCategory(std::string_view classValue) {
 }
 
 std::optional<int> DurationFromStyle(std::string_view style) {
-  const std::string lower = LowerAscii(style);
+  std::string lower;
+  AssignSjisAsciiLower(lower, style);
   static constexpr std::string_view kHeight = "height:";
   const bool plain = !HasLeadByte(lower);
   const std::size_t height = FindInValue(lower, kHeight, plain);
@@ -98,19 +100,6 @@ std::optional<ChartLink> ReadChartLink(std::string_view href) {
   link.date = std::string(BytesFrom(href, pos + 6, 8));
   link.time = std::string(BytesFrom(href, pos + 14, 4));
   return link;
-}
-
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(out[i]);
-    if (IsSjisLeadByte(byte) && i + 1 < out.size()) {
-      ++i;
-    } else if (byte >= 'A' && byte <= 'Z') {
-      out[i] = static_cast<char>(byte - 'A' + 'a');
-    }
-  }
-  return out;
 }
 
 }  // namespace mimozabs

@@ -30,8 +30,4 @@ struct ChartLink {
 // "/schedule/" link; nothing for any other value.
 std::optional<ChartLink> ReadChartLink(std::string_view href);
 
-// Lower-cases the ASCII letters of a Shift-JIS text character by character,
-// leaving double-byte characters untouched.
-std::string LowerAscii(std::string_view text);
-
 }  // namespace mimozabs

@@ -13,6 +13,7 @@
 #include "parse/programme_text.h"
 #include "platform/codec.h"
 #include "platform/files.h"
+#include "platform/sjis_case.h"
 #include "platform/temp_files.h"
 #include "platform/text_file.h"
 #include "store/station_tables.h"
@@ -49,19 +50,6 @@ const Literals& L() {
 }
 
 const std::string& DashBar() { return L().bar; }
-
-// Lower-cases the ASCII letters of `value` into `out`, reusing its storage.
-void AssignLower(std::string& out, std::string_view value) {
-  out.assign(value);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(out[i]);
-    if (IsSjisLeadByte(byte) && i + 1 < out.size()) {
-      ++i;
-    } else if (byte >= 'A' && byte <= 'Z') {
-      out[i] = static_cast<char>(byte - 'A' + 'a');
-    }
-  }
-}
 
 std::string FileName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -197,7 +185,7 @@ class ChartPageReader {
       cell_closed_ = false;
       span_class_.clear();
       for (const THTMLParam& param : tag.Params) {
-        if (param.Name == "CLASS") AssignLower(span_class_, param.Value);
+        if (param.Name == "CLASS") AssignSjisAsciiLower(span_class_, param.Value);
       }
     } else if (name == "/DIV" && in_chart_) {
       cell_closed_ = true;
@@ -217,11 +205,11 @@ class ChartPageReader {
     div_id_.clear();
     for (const THTMLParam& param : tag.Params) {
       if (param.Name == "CLASS") {
-        AssignLower(div_class_, param.Value);
+        AssignSjisAsciiLower(div_class_, param.Value);
         if (div_class_ == "topcolumn") in_chart_ = true;
         if (SjisContains(param.Value, "genre")) category_ = GenreCategory(param.Value);
       } else if (param.Name == "ID") {
-        AssignLower(div_id_, param.Value);
+        AssignSjisAsciiLower(div_id_, param.Value);
       } else if (param.Name == "STYLE") {
         if (const std::optional<int> duration = DurationFromStyle(param.Value)) {
           duration_ = *duration;

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/codec.h"
 #include "platform/files.h"
+#include "platform/sjis_case.h"
 #include "platform/temp_files.h"
 
 namespace mimozabs::ini {
@@ -20,23 +21,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Names equal without regard to ASCII case; a double-byte character must be
-// equal byte for byte (its trail byte may look like an ASCII letter).
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (IsSjisLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
-    }
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
 }
 
 // Position of the last single-byte `c` in `s` (not a trail byte), or npos.
@@ -139,7 +123,7 @@ bool FindSection(const std::vector<Line>& lines, std::string_view section, std::
       last = i;
       return true;
     }
-    if (SameName(lines[i].name, section)) {
+    if (SjisEqualIgnoringAsciiCase(lines[i].name, section)) {
       in_section = true;
       header = i;
       first = i + 1;
@@ -153,7 +137,7 @@ std::size_t FindKey(const std::vector<Line>& lines, std::size_t first, std::size
                     std::string_view key) {
   key = Trim(key);
   for (std::size_t i = first; i < last; ++i) {
-    if (lines[i].kind == LineKind::Key && SameName(lines[i].name, key)) return i;
+    if (lines[i].kind == LineKind::Key && SjisEqualIgnoringAsciiCase(lines[i].name, key)) return i;
   }
   return std::string_view::npos;
 }

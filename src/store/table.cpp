@@ -5,12 +5,11 @@
 #include <unordered_map>
 
 #include "platform/codec.h"
+#include "platform/sjis_case.h"
 #include "store/date_time_text.h"
 
 namespace mimozabs {
 namespace {
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

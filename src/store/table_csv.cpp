@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "platform/codec.h"
+#include "platform/sjis_case.h"
 #include "store/date_time_text.h"
 #include "store/table.h"
 
@@ -118,23 +119,6 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
   return value;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Column titles match without regard to ASCII letter case; the bytes of a
-// double-byte character are compared as they are.
-bool SameTitle(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (IsSjisLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
-    }
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 // Splits at CR, LF and NUL, skipping empty lines; counts lines as an editor
 // shows them (CR LF, CR or LF end a line) for error messages.
 class LineSplitter {
@@ -235,7 +219,7 @@ TableStatus TMemTable::LoadFromCsv(std::string_view bytes, std::string_view file
         if (column < fields_.size()) field = static_cast<int>(column);
       } else {
         for (std::size_t f = 0; f < fields_.size(); ++f) {
-          if (!taken[f] && SameTitle(fields_[f].ColumnTitle(), title)) {
+          if (!taken[f] && SjisEqualIgnoringAsciiCase(fields_[f].ColumnTitle(), title)) {
             field = static_cast<int>(f);
             break;
           }
