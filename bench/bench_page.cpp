@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/quiet_view.h"
 #include "parse/chart_page.h"
 #include "parse/dash_rules.h"
 #include "parse/hex_references.h"
@@ -30,19 +31,6 @@ namespace mimozabs {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class QuietView : public PassView {
- public:
-  void SetPhaseText(const std::string&) override {}
-  void SetDetailText(const std::string&) override {}
-  std::string DetailText() const override { return {}; }
-  void SetProgressRange(int, int) override {}
-  void SetProgressPosition(int) override {}
-  void SetButtonEnabled(TransportButton, bool) override {}
-  bool ButtonEnabled(TransportButton) const override { return true; }
-  void Repaint() override {}
-  void ProcessPendingMessages() override {}
-};
 
 struct Workspace {
   std::filesystem::path folder;

@@ -20,6 +20,7 @@
 
 #include "app/host_settings.h"
 #include "app/log_sink.h"
+#include "app/quiet_view.h"
 #include "parse/parse_pass.h"
 #include "platform/clock.h"
 #include "platform/sleeper.h"
@@ -33,16 +34,8 @@ namespace {
 using Steady = std::chrono::steady_clock;
 
 // Records the largest time between two pumps.
-class RecordingView : public PassView {
+class RecordingView : public QuietView {
  public:
-  void SetPhaseText(const std::string&) override {}
-  void SetDetailText(const std::string&) override {}
-  std::string DetailText() const override { return {}; }
-  void SetProgressRange(int, int) override {}
-  void SetProgressPosition(int) override {}
-  void SetButtonEnabled(TransportButton, bool) override {}
-  bool ButtonEnabled(TransportButton) const override { return true; }
-  void Repaint() override {}
   void ProcessPendingMessages() override {
     const auto now = Steady::now();
     largest = std::max(largest, now - last);

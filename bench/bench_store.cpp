@@ -17,7 +17,7 @@
 #include <string>
 
 #include "app/host_settings.h"
-#include "app/pass_view.h"
+#include "app/quiet_view.h"
 #include "platform/codec.h"
 #include "store/merge.h"
 #include "store/programme_table.h"
@@ -138,19 +138,6 @@ class AllTakeBS : public HostSettings {
   std::string ReadHostSetting(const std::string&) const override { return {}; }
   bool DataSetTakesBS(int) const override { return true; }
   int ReadDataSetCount() const override { return 1; }
-};
-
-class QuietView : public PassView {
- public:
-  void SetPhaseText(const std::string&) override {}
-  void SetDetailText(const std::string&) override {}
-  std::string DetailText() const override { return {}; }
-  void SetProgressRange(int, int) override {}
-  void SetProgressPosition(int) override {}
-  void SetButtonEnabled(TransportButton, bool) override {}
-  bool ButtonEnabled(TransportButton) const override { return true; }
-  void Repaint() override {}
-  void ProcessPendingMessages() override {}
 };
 
 void BM_MergeIntoDataFile(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/quiet_view.h"
 #include "parse/chart_page.h"
 #include "parse/dash_rules.h"
 #include "parse/hex_references.h"
@@ -23,19 +24,6 @@
 namespace {
 
 using namespace mimozabs;
-
-class QuietView : public PassView {
- public:
-  void SetPhaseText(const std::string&) override {}
-  void SetDetailText(const std::string&) override {}
-  std::string DetailText() const override { return {}; }
-  void SetProgressRange(int, int) override {}
-  void SetProgressPosition(int) override {}
-  void SetButtonEnabled(TransportButton, bool) override {}
-  bool ButtonEnabled(TransportButton) const override { return true; }
-  void Repaint() override {}
-  void ProcessPendingMessages() override {}
-};
 
 const std::filesystem::path& Folder() {
   static const std::filesystem::path folder = [] {

@@ -1,6 +1,5 @@
-// What the page and pass commands share: their options, a window that shows
-// nothing, and the station conversion table read from a file without ever
-// writing it back.
+// What the page and pass commands share: their options and the station
+// conversion table read from a file without ever writing it back.
 #pragma once
 
 #include <memory>
@@ -8,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pass_view.h"
+#include "app/quiet_view.h"
 #include "platform/clock.h"
 #include "store/table.h"
 
@@ -37,21 +36,5 @@ bool LoadConversionTable(const char* command, const ChartOptions& options, TMemT
 
 // Writes Shift-JIS bytes to standard output, as UTF-8 with --utf8.
 void WriteOutput(const ChartOptions& options, const std::string& sjis);
-
-class NullView : public PassView {
- public:
-  void SetPhaseText(const std::string&) override {}
-  void SetDetailText(const std::string& text) override { detail_ = text; }
-  std::string DetailText() const override { return detail_; }
-  void SetProgressRange(int, int) override {}
-  void SetProgressPosition(int) override {}
-  void SetButtonEnabled(TransportButton, bool) override {}
-  bool ButtonEnabled(TransportButton) const override { return true; }
-  void Repaint() override {}
-  void ProcessPendingMessages() override {}
-
- private:
-  std::string detail_;
-};
 
 }  // namespace mimozabs::inspect

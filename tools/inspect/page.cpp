@@ -34,7 +34,7 @@ int Page(const std::vector<std::string>& args) {
   TMemTable tableMas = MakeTableMas();
   (void)tableMas.Open();  // no file name: opens empty, writes nothing
   TransportFlags flags;
-  NullView view;
+  QuietView view;
   std::vector<std::string> names;
   std::vector<std::string> ids;
   ChartPageContext context{flags,    view,    OptionsClock(*options), true, options->siteBase,

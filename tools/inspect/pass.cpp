@@ -88,7 +88,7 @@ int Pass(const std::vector<std::string>& args) {
     return 1;
   }
   TransportFlags flags;
-  NullView view;
+  QuietView view;
   NoSleep sleeper;
   NoSettings settings;
   StderrLog log;
