@@ -41,13 +41,17 @@ void EnginePhases::EnsureDefaultConversions() {
   ThrowIfFailed(mimozabs::EnsureDefaultConversions(table_tv_));
 }
 
+DownloadInputs EnginePhases::Download(PageFetcher& fetcher) {
+  return DownloadInputs{in_.view,          in_.state.Flags,      in_.log,
+                        in_.clock,         in_.settings,         fetcher,
+                        ListingsSiteBase(in_.settings),           in_.state.DataDir,
+                        in_.state.DataSetCount,                   in_.state.FirstDay,
+                        in_.state.LastDay, in_.state.FetchedPages};
+}
+
 void EnginePhases::PurgeCache() {
   NoFetcher none;
-  DownloadInputs download{in_.view,          in_.state.Flags,      in_.log,
-                          in_.clock,         in_.settings,         none,
-                          ListingsSiteBase(in_.settings),           in_.state.DataDir,
-                          in_.state.DataSetCount,                   in_.state.FirstDay,
-                          in_.state.LastDay, in_.state.FetchedPages};
+  DownloadInputs download = Download(none);
   mimozabs::PurgeCache(download);
 }
 
@@ -55,11 +59,7 @@ void EnginePhases::DownloadCharts() {
   ChartPageFetcher fetcher(FetchPageInputs{in_.view, in_.state.Flags, in_.log, in_.clock,
                                            in_.sleeper, downloader_, in_.state.LastFetchTime,
                                            GetTempFolder()});
-  DownloadInputs download{in_.view,          in_.state.Flags,      in_.log,
-                          in_.clock,         in_.settings,         fetcher,
-                          ListingsSiteBase(in_.settings),           in_.state.DataDir,
-                          in_.state.DataSetCount,                   in_.state.FirstDay,
-                          in_.state.LastDay, in_.state.FetchedPages};
+  DownloadInputs download = Download(fetcher);
   mimozabs::DownloadCharts(download);
 }
 

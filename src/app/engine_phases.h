@@ -9,6 +9,7 @@
 #include "app/pass_phases.h"
 #include "app/pass_state.h"
 #include "app/pass_view.h"
+#include "fetch/download_plan.h"
 #include "fetch/fetch_page.h"
 #include "fetch/wget_downloader.h"
 #include "platform/clock.h"
@@ -50,6 +51,8 @@ class EnginePhases : public PassPhases {
  private:
   std::string HostFolder() const { return in_.programFolder + "../"; }
   std::string CacheFolder() const { return in_.state.DataDir + "/Cache/BSD"; }
+  // What the purge and the download read and change, with `fetcher`.
+  DownloadInputs Download(PageFetcher& fetcher);
 
   EnginePhasesInputs in_;
   TMemTable table_mas_;
