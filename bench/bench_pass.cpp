@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/host_settings.h"
-#include "app/log_sink.h"
-#include "app/quiet_view.h"
+#include "core/host_settings.h"
+#include "core/log_sink.h"
+#include "core/quiet_view.h"
 #include "parse/parse_pass.h"
 #include "platform/clock.h"
 #include "platform/sleeper.h"

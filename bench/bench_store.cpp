@@ -16,8 +16,8 @@
 #include <random>
 #include <string>
 
-#include "app/host_settings.h"
-#include "app/quiet_view.h"
+#include "core/host_settings.h"
+#include "core/quiet_view.h"
 #include "platform/codec.h"
 #include "store/merge.h"
 #include "store/programme_table.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/quiet_view.h"
+#include "core/quiet_view.h"
 #include "parse/chart_page.h"
 #include "parse/dash_rules.h"
 #include "parse/hex_references.h"

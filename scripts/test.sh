@@ -8,6 +8,9 @@ root=$(pwd)
 
 scripts/install-deps.sh
 
+echo "== layers"
+scripts/check-layers.py
+
 jobs=$(nproc)
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "fetch/cache_names.h"
 #include "fetch/download_plan.h"
 #include "fetch/site_address.h"
 #include "parse/parse_pass.h"
@@ -74,7 +75,7 @@ void EnginePhases::ParseChartPages() {
                            table_mas_,
                            table_tv_,
                            table_tv_ch_data_,
-                           CacheFolder(),
+                           CacheFolder(in_.state.DataDir),
                            in_.state.FetchedPages,
                            in_.state.FirstDay,
                            in_.state.LastDay,

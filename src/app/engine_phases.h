@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "app/host_settings.h"
-#include "app/log_sink.h"
 #include "app/pass_phases.h"
 #include "app/pass_state.h"
-#include "app/pass_view.h"
+#include "core/host_settings.h"
+#include "core/log_sink.h"
+#include "core/pass_view.h"
 #include "fetch/download_plan.h"
 #include "fetch/fetch_page.h"
 #include "fetch/wget_downloader.h"
@@ -50,7 +50,6 @@ class EnginePhases : public PassPhases {
 
  private:
   std::string HostFolder() const { return in_.programFolder + "../"; }
-  std::string CacheFolder() const { return in_.state.DataDir + "/Cache/BSD"; }
   // What the purge and the download read and change, with `fetcher`.
   DownloadInputs Download(PageFetcher& fetcher);
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/host_settings.h"
+#include "core/host_settings.h"
 
 namespace mimozabs {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/log_sink.h"
+#include "core/log_sink.h"
 #include "platform/clock.h"
 
 namespace mimozabs {

@@ -6,11 +6,11 @@
 #include <functional>
 #include <string>
 
-#include "app/host_settings.h"
-#include "app/log_sink.h"
 #include "app/pass_phases.h"
 #include "app/pass_state.h"
-#include "app/pass_view.h"
+#include "core/host_settings.h"
+#include "core/log_sink.h"
+#include "core/pass_view.h"
 #include "platform/sleeper.h"
 
 namespace mimozabs {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pass_view.h"
+#include "core/pass_view.h"
 #include "platform/clock.h"
 
 namespace mimozabs {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/host_settings.h"
-#include "app/log_sink.h"
-#include "app/pass_view.h"
+#include "core/host_settings.h"
+#include "core/log_sink.h"
+#include "core/pass_view.h"
 #include "fetch/page_fetcher.h"
 #include "platform/clock.h"
 

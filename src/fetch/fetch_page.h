@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/log_sink.h"
-#include "app/pass_view.h"
+#include "core/log_sink.h"
+#include "core/pass_view.h"
 #include "fetch/downloader.h"
 #include "fetch/page_fetcher.h"
 #include "platform/clock.h"

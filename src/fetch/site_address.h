@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/host_settings.h"
+#include "core/host_settings.h"
 
 namespace mimozabs {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pass_view.h"
+#include "core/pass_view.h"
 #include "platform/clock.h"
 #include "store/table.h"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/pump_timer.h"
+#include "core/pump_timer.h"
 #include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/text_file.h"

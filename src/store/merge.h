@@ -5,8 +5,8 @@
 #include <string>
 #include <system_error>
 
-#include "app/host_settings.h"
-#include "app/pass_view.h"
+#include "core/host_settings.h"
+#include "core/pass_view.h"
 
 namespace mimozabs {
 

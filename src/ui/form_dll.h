@@ -12,8 +12,8 @@
 #include <QWidget>
 #include <string>
 
-#include "app/log_sink.h"
-#include "app/pass_view.h"
+#include "core/log_sink.h"
+#include "core/pass_view.h"
 #include "platform/version.h"
 #include "ui/addresses.h"
 #include "ui/pass_driver.h"

@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "app/log_sink.h"
+#include "core/log_sink.h"
 
 namespace mimozabs {
 

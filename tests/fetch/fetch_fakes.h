@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/host_settings.h"
-#include "app/log_sink.h"
+#include "core/host_settings.h"
+#include "core/log_sink.h"
 #include "fetch/downloader.h"
 #include "fetch/page_fetcher.h"
 #include "platform/clock.h"

@@ -3,9 +3,9 @@
 // intermediate file written also when an error ends the pass.
 #include <gtest/gtest.h>
 
-#include "app/host_settings.h"
-#include "app/log_sink.h"
 #include "chart_fixture.h"
+#include "core/host_settings.h"
+#include "core/log_sink.h"
 #include "parse/parse_pass.h"
 #include "platform/fault.h"
 #include "platform/files.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/host_settings.h"
-#include "app/pass_view.h"
+#include "core/host_settings.h"
+#include "core/pass_view.h"
 
 namespace mimozabs::store_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pass_view.h"
+#include "core/pass_view.h"
 
 namespace mimozabs::testing {
 

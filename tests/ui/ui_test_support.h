@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/host_settings.h"
-#include "app/log_sink.h"
 #include "app/pass_phases.h"
+#include "core/host_settings.h"
+#include "core/log_sink.h"
 #include "platform/sleeper.h"
 #include "ui/plugin_application.h"
 

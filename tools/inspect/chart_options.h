@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/quiet_view.h"
+#include "core/quiet_view.h"
 #include "platform/clock.h"
 #include "store/table.h"
 

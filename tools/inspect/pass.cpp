@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/host_settings.h"
-#include "app/log_sink.h"
 #include "chart_options.h"
 #include "command.h"
+#include "core/host_settings.h"
+#include "core/log_sink.h"
 #include "parse/parse_pass.h"
 #include "platform/codec.h"
 #include "platform/files.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/pass_view.h"
+#include "core/pass_view.h"
 
 namespace mimozabs {
 
