@@ -13,9 +13,10 @@
 // a lead byte with a trail byte in the trail range (0x40-0x7E, 0x80-0xFC) whose
 // pair has no mapping becomes one "?" for both bytes; a lead byte followed by
 // anything else (or by nothing) becomes "?" and the next byte is read again.
+#include "platform/codec.h"
+
 #include <cstdint>
 
-#include "platform/codec.h"
 #include "platform/cp932_tables.inc"
 
 namespace mimozabs {

@@ -63,7 +63,9 @@ TEST(CodecIconvTest, EveryShiftJisCodeAgreesWithIconv) {
     if (!IconvConvert("UTF-8", "CP932", sjis, expected)) expected = "?";
     if (SjisToUtf8(sjis) != expected && ++mismatches < 10) {
       testing::Message bytes;
-      for (const char b : sjis) bytes << " " << std::hex << static_cast<unsigned>(static_cast<unsigned char>(b));
+      for (const char b : sjis) {
+        bytes << " " << std::hex << static_cast<unsigned>(static_cast<unsigned char>(b));
+      }
       ADD_FAILURE() << "bytes" << bytes;
     }
   };

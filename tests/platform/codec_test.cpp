@@ -16,10 +16,10 @@ struct SampleCase {
 
 TEST(CodecTest, FollowsGlibcWhereWindowsDiffers) {
   const SampleCase cases[] = {
-      {0x00A2, "\x81\x91"}, {0x00A3, "\x81\x92"}, {0x00A5, "\x5C"},     {0x00AC, "\x81\xCA"},
-      {0x2014, "\x81\x5C"}, {0x2016, "\x81\x61"}, {0x203E, "\x7E"},     {0x2212, "\x81\x7C"},
-      {0x301C, "\x81\x60"}, {0x0080, "?"},         {0xF8F0, "?"},        {0xF8F1, "?"},
-      {0xF8F2, "?"},         {0xF8F3, "?"},
+      {0x00A2, "\x81\x91"}, {0x00A3, "\x81\x92"}, {0x00A5, "\x5C"}, {0x00AC, "\x81\xCA"},
+      {0x2014, "\x81\x5C"}, {0x2016, "\x81\x61"}, {0x203E, "\x7E"}, {0x2212, "\x81\x7C"},
+      {0x301C, "\x81\x60"}, {0x0080, "?"},        {0xF8F0, "?"},    {0xF8F1, "?"},
+      {0xF8F2, "?"},        {0xF8F3, "?"},
   };
   for (const SampleCase& c : cases) {
     std::string out;
