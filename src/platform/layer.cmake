@@ -12,3 +12,19 @@ endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/src/platform/own_version_block.cpp.in
                ${PROJECT_BINARY_DIR}/generated/own_version_block.cpp @ONLY)
 target_sources(mimozabs_platform INTERFACE ${PROJECT_BINARY_DIR}/generated/own_version_block.cpp)
+
+# The code page 932 tables are made at build time from glibc iconv "CP932" on
+# the build machine (also when the target is Windows) and compiled in, so that
+# every build gives the same bytes and none converts through iconv at run time.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(cp932_tables ${PROJECT_BINARY_DIR}/generated/platform/cp932_tables.inc)
+add_custom_command(
+  OUTPUT ${cp932_tables}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated/platform
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/src/platform/gen_cp932_tables.py
+          ${cp932_tables}
+  DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/gen_cp932_tables.py
+  COMMENT "Making the code page 932 tables from glibc iconv"
+  VERBATIM)
+target_sources(mimozabs_platform PRIVATE ${cp932_tables})
+target_include_directories(mimozabs_platform PRIVATE ${PROJECT_BINARY_DIR}/generated)
