@@ -19,6 +19,7 @@
 #include "ui/form_dll.h"
 #include "ui/pass_driver.h"
 #include "ui/plugin_application.h"
+#include "ui/qt_messages.h"
 #include "ui/setup_form.h"
 
 namespace {
@@ -85,6 +86,9 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  // Qt's known, harmless noise stays off the standard error; its other
+  // messages still go there.
+  DropHarmlessQtMessages();
   {
     PluginApplication app(argc, argv);
     app.setApplicationDisplayName(QString::fromUtf8("TVミモザ(BS)プラグイン"));

@@ -9,6 +9,7 @@
 
 #include "platform/codec.h"
 #include "support/scratch_folder.h"
+#include "ui/qt_messages.h"
 #include "ui_test_support.h"
 
 namespace mimozabs {
@@ -45,9 +46,10 @@ struct Host {
     return env;
   }
 
-  void Start(QProcess& process, const QStringList& arguments, bool display = true) const {
+  void Start(QProcess& process, const QStringList& arguments, bool display = true,
+             QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) const {
     process.setProcessEnvironment(Environment(display));
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(channels);
     process.start(QString::fromStdString(program), arguments);
     QVERIFY(process.waitForStarted());
   }
@@ -59,6 +61,10 @@ struct Host {
            text.find("--- END ---") != std::string::npos;
   }
 };
+
+// The messages that reach the message handler installed before the filter.
+QStringList caught_messages;
+void CatchMessage(QtMsgType, const QMessageLogContext&, const QString& message) { caught_messages << message; }
 
 // Waits for the process to end by itself; false when it is still running.
 bool Ends(QProcess& process, int milliseconds) { return process.waitForFinished(milliseconds); }
@@ -146,6 +152,39 @@ class ProgramTest : public QObject {
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(host.PassLogged());
+  }
+
+  // Qt's two known, harmless warnings are dropped; any other message, also
+  // another warning about the runtime folder, goes on to the handler before.
+  void OnlyTheHarmlessQtMessagesAreDropped() {
+    const QtMessageHandler before = qInstallMessageHandler(&CatchMessage);
+    DropHarmlessQtMessages();
+    caught_messages.clear();
+    qWarning("This plugin does not support setting window masks");
+    qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'");
+    qWarning("QStandardPaths: wrong permissions on runtime directory /run/user/0, 0755 instead of 0700");
+    qWarning("This plugin does not support setting window masks either");
+    qInfo("This plugin does not support setting window masks");
+    qCritical("a real problem");
+    qInstallMessageHandler(before);
+    QCOMPARE(caught_messages,
+             (QStringList{QStringLiteral("QStandardPaths: wrong permissions on runtime directory /run/user/0, "
+                                         "0755 instead of 0700"),
+                          QStringLiteral("This plugin does not support setting window masks either"),
+                          QStringLiteral("This plugin does not support setting window masks"),
+                          QStringLiteral("a real problem")}));
+  }
+
+  // A pass on the offscreen platform, whose shaped window Qt warns about,
+  // writes nothing to the standard error.
+  void APassLeavesTheErrorStreamQuiet() {
+    Host host;
+    QProcess process;
+    host.Start(process, {}, true, QProcess::SeparateChannels);
+    QVERIFY(Ends(process, 20000));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(host.PassLogged());
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), QString());
   }
 
   // The setup dialog has nothing to show on: it ends at once with exit code
