@@ -69,6 +69,15 @@ class File {
 std::error_code RenameReplace(const std::string& from, const std::string& to,
                               const std::function<void()>& pump = {});
 
+// Forces the entries of the folder that holds `path` to the disk (fsync of
+// the folder), so that a rename to `path` outlives a power cut: without it
+// the old file, or on some file systems neither name, can come back. Call it
+// after RenameReplace when the file is worth it. Where the rename itself is
+// already durable (the Windows build renames with write-through) it is a
+// success without work; so is a folder that the system cannot sync. With a
+// `pump`, that runs every few milliseconds while the disk works.
+std::error_code SyncFolderOf(const std::string& path, const std::function<void()>& pump = {});
+
 enum class CopyMode {
   kReplace,      // an existing destination is replaced; a failure leaves it as it was
   kFailIfExists  // fails (errc::file_exists) when the destination exists

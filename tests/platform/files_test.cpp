@@ -99,6 +99,20 @@ TEST_F(FilesTest, RenameReplacesAtomicallyAndPermissionsCopy) {
   EXPECT_TRUE(RenameReplace(dir_ / "new", dir_ / "old"));
 }
 
+// The folder of a path is synced: the path's own folder, "." for a bare
+// name, "/" for a name in the root; a missing folder is an error.
+TEST_F(FilesTest, SyncsTheFolderOfAPath) {
+  dir_.Write("file", "x");
+  EXPECT_FALSE(SyncFolderOf(dir_ / "file"));
+  EXPECT_FALSE(SyncFolderOf(dir_ / "not-yet-there"));
+  EXPECT_FALSE(SyncFolderOf("bare-name"));
+  EXPECT_FALSE(SyncFolderOf("/bin"));
+  int pumps = 0;
+  EXPECT_FALSE(SyncFolderOf(dir_ / "file", [&] { ++pumps; }));
+  EXPECT_EQ(SyncFolderOf(dir_ / "missing/file"), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(SyncFolderOf(dir_ / "file/x"), std::errc::not_a_directory);
+}
+
 TEST_F(FilesTest, RemoveAndFolders) {
   dir_.Write("f", "x");
   EXPECT_FALSE(RemoveFile(dir_ / "f"));
@@ -167,6 +181,7 @@ TEST_F(FilesTest, FaultSeamFailsEachOperation) {
       {"flush", [&] { return open_file->Flush(); }},
       {"sync", [&] { return open_file->Sync(); }},
       {"rename", [&] { return RenameReplace(dir_ / "src", dir_ / "renamed"); }},
+      {"sync folder", [&] { return SyncFolderOf(dir_ / "src"); }},
       {"copy", [&] { return CopyFile(dir_ / "src", dir_ / "copy", CopyMode::kReplace); }},
       {"remove", [&] { return RemoveFile(dir_ / "src"); }},
       {"size", [&] { return FileSize(dir_ / "src").error(); }},

@@ -175,6 +175,23 @@ std::error_code RenameReplace(const std::string& from, const std::string& to, co
       pump);
 }
 
+std::error_code SyncFolderOf(const std::string& path, const std::function<void()>& pump) {
+  if (fault::ShouldFail("sync folder")) return InjectedError();
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = OpenRetrying(folder, O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) {
+    // A folder that may be written but not read cannot be opened to sync.
+    return errno == EACCES ? std::error_code{} : LastError();
+  }
+  std::error_code error = CallWhilePumping(
+      [fd]() -> std::error_code { return ::fsync(fd) != 0 ? LastError() : std::error_code{}; }, pump);
+  ::close(fd);
+  // Some file systems cannot sync a folder at all; that is no failure.
+  if (error == std::errc::invalid_argument || error == std::errc::not_supported) error.clear();
+  return error;
+}
+
 std::error_code CopyFile(const std::string& from, const std::string& to, CopyMode mode) {
   if (fault::ShouldFail("copy")) return InjectedError();
   const int in = OpenRetrying(from, O_RDONLY, 0);
