@@ -5,6 +5,7 @@
 // and, when the seam says so, fails with EIO without touching the file system.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -110,6 +111,17 @@ std::error_code CreateFolders(const std::string& path);
 // character (one UTF-8 character) and "*" for any run of characters; all else
 // matches itself, with letter case significant. Folders are not listed.
 Result<std::vector<std::string>> ListFiles(const std::string& folder, std::string_view pattern);
+
+// A file of a listing with the time since it was last written, by the
+// system's clock (negative for a time ahead of it).
+struct FileAge {
+  std::string name;
+  std::chrono::milliseconds age{0};
+};
+// The files in `folder` that match `pattern` as ListFiles matches them and
+// belong to this user, sorted by name, each with its age. Symbolic links are
+// neither followed nor listed.
+Result<std::vector<FileAge>> ListOwnFilesWithAge(const std::string& folder, std::string_view pattern);
 
 // True when `name` matches `pattern` as ListFiles matches them.
 bool MatchesFilePattern(std::string_view name, std::string_view pattern);

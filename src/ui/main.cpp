@@ -45,7 +45,7 @@ int RunPass(mimozabs::PluginApplication& app, const std::string& folder, const s
   app.SetLog(&log);
   {
     TFormDLL form(log, ReadVersion(file));
-    Pass pass(form, log, PassEnvironment{folder, SystemClock(), SystemSleeper(), {}});
+    Pass pass(form, log, PassEnvironment{folder, SystemClock(), SystemSleeper(), {}, HoldsSingleInstance()});
     PassControllerDriver driver(pass.Controller());
     form.SetDriver(&driver);
     form.show();

@@ -187,6 +187,29 @@ class ProgramTest : public QObject {
     QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), QString());
   }
 
+  // The program holds the single-instance mark through its pass, so the pass
+  // removes an old temporary file of its own form that a killed pass left;
+  // a young one and a look-alike stay.
+  void APassRemovesWhatAKilledPassLeft() {
+    Host host;
+    const auto plant = [&](const std::string& name, std::filesystem::file_time_type::duration age) {
+      testing::WriteFileBytes(host.root / ("temp/" + name), "bytes so far");
+      std::filesystem::last_write_time(host.root / ("temp/" + name),
+                                       std::filesystem::file_time_type::clock::now() - age);
+    };
+    plant("_v0101010.tmp", std::chrono::hours(2));
+    plant("_v0101011.tmp", std::chrono::minutes(1));
+    plant("_v0101010.tmp.bak", std::chrono::hours(2));
+    QProcess process;
+    host.Start(process, {});
+    QVERIFY(Ends(process, 20000));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(host.PassLogged());
+    QVERIFY(!std::filesystem::exists(host.root / "temp/_v0101010.tmp"));
+    QVERIFY(std::filesystem::exists(host.root / "temp/_v0101011.tmp"));
+    QVERIFY(std::filesystem::exists(host.root / "temp/_v0101010.tmp.bak"));
+  }
+
   // The setup dialog has nothing to show on: it ends at once with exit code
   // 0 and writes no log, instead of waiting unseen.
   void WithoutADisplayTheSetupEndsAtOnce() {
