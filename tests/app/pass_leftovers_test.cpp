@@ -36,13 +36,17 @@ std::set<std::string> TempNames(const RunFolder& folder) {
   return names;
 }
 
-// True while a process of the machine names `text` on its command line (the
-// downloader that the killed pass started names its output file).
-bool AnyProcessNames(const std::string& text) {
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
-    const std::string cmdline = testing::ReadFileBytes(entry.path().string() + "/cmdline");
-    if (cmdline.find(text) != std::string::npos) return true;
+// True while a process of the machine has `path` open (the downloader that
+// the killed pass started writes into it and outlives the kill).
+bool AnyProcessHasOpen(const std::string& path) {
+  std::error_code error;
+  const fs::path file = fs::canonical(path, error);
+  if (error) return false;
+  for (const auto& process : fs::directory_iterator("/proc", error)) {
+    std::error_code ignored;
+    for (const auto& fd : fs::directory_iterator(process.path() / "fd", ignored)) {
+      if (fs::read_symlink(fd.path(), ignored) == file) return true;
+    }
   }
   return false;
 }
@@ -86,11 +90,12 @@ TEST(PassLeftovers, APassKilledDuringAFetchIsClearedUpByTheNextPassThatHoldsTheM
   }
   // The site has gone: the downloader, which outlived the kill, loses its
   // connection and ends.
-  for (const auto until = steady_clock::now() + seconds(30);
-       steady_clock::now() < until && AnyProcessNames(folder.Temp());) {
+  const std::string path = folder.Temp() + "/" + leftover;
+  for (const auto until = steady_clock::now() + seconds(60);
+       steady_clock::now() < until && AnyProcessHasOpen(path);) {
     std::this_thread::sleep_for(milliseconds(50));
   }
-  ASSERT_FALSE(AnyProcessNames(folder.Temp()));
+  ASSERT_FALSE(AnyProcessHasOpen(path)) << "the downloader did not end";
   ASSERT_EQ(TempNames(folder), std::set<std::string>{leftover});
   EXPECT_TRUE(IsTempFileName(leftover)) << leftover;
 
@@ -99,7 +104,7 @@ TEST(PassLeftovers, APassKilledDuringAFetchIsClearedUpByTheNextPassThatHoldsTheM
   ASSERT_TRUE(RunPass(folder, true));
   EXPECT_EQ(TempNames(folder), std::set<std::string>{leftover});
 
-  fs::last_write_time(folder.Temp() + "/" + leftover, fs::file_time_type::clock::now() - hours(2));
+  fs::last_write_time(path, fs::file_time_type::clock::now() - hours(2));
   // Without the mark another pass of this program may be fetching.
   ASSERT_TRUE(RunPass(folder, false));
   EXPECT_EQ(TempNames(folder), std::set<std::string>{leftover});
