@@ -15,6 +15,7 @@ names=("$@")
                                  bench_store bench_page bench_pass)
 for name in "${names[@]}"; do
   echo "== $name"
+  # Only grep's finding no line is forgiven; a benchmark that fails fails the run.
   build/bench/"$name" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-    | tee out/bench/"$name".txt | grep -E '_median|^BM_[A-Za-z]+/?[^ ]* ' || true
+    | tee out/bench/"$name".txt | { grep -E '_median|^BM_[A-Za-z]+/?[^ ]* ' || true; }
 done

@@ -45,6 +45,10 @@ cmake --build build-tsan -j "$jobs" --target test_platform test_app
 TSAN_OPTIONS=halt_on_error=1 build-tsan/test_platform --gtest_filter='CallWhilePumping*' --gtest_brief=1
 TSAN_OPTIONS=halt_on_error=1 build-tsan/test_app --gtest_filter='PassRunTest.*' --gtest_brief=1
 
+# The README's first command as a new user runs it.
+echo "== the demo from a fresh clone"
+scripts/check-demo.sh
+
 # The release run comes last, so that its ctest summary closes the output.
 echo "== build and test (release, warnings as errors)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIMOZABS_WERROR=ON >/dev/null

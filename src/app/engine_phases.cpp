@@ -4,6 +4,7 @@
 
 #include "fetch/cache_names.h"
 #include "fetch/download_plan.h"
+#include "fetch/leftover_temp_files.h"
 #include "fetch/site_address.h"
 #include "parse/parse_pass.h"
 #include "platform/files.h"
@@ -51,6 +52,7 @@ DownloadInputs EnginePhases::Download(PageFetcher& fetcher) {
 }
 
 void EnginePhases::PurgeCache() {
+  if (in_.removeLeftovers) RemoveLeftoverTempFiles(GetTempFolder());
   NoFetcher none;
   DownloadInputs download = Download(none);
   mimozabs::PurgeCache(download);

@@ -28,6 +28,9 @@ struct EnginePhasesInputs {
   // The program's folder, ending in "/"; the host's files are "../" from it.
   std::string programFolder;
   WgetSettings wget;
+  // The purge also removes the temporary files that killed passes left; only
+  // the holder of the single-instance mark may.
+  bool removeLeftovers = false;
 };
 
 class EnginePhases : public PassPhases {

@@ -46,7 +46,9 @@ class ReplacementFile {
   std::error_code error() const { return error_; }
 
   // Writes the rest, forces it to the disk, gives it the data file's mode
-  // (when there is one) and renames it over the data file.
+  // (when there is one), renames it over the data file and forces the
+  // folder to the disk. A failing folder sync is an error like a failing
+  // file sync, though the data file is the new one by then.
   std::error_code Commit() {
     WriteOut();
     if (!error_) error_ = file_.Flush();
@@ -55,7 +57,11 @@ class ReplacementFile {
     if (!error_) error_ = closed;
     if (!error_ && FileExists(target_)) error_ = CopyPermissions(target_, path_);
     if (!error_) error_ = RenameReplace(path_, target_, pump_);
-    if (!error_) path_.clear();
+    if (error_) return error_;
+    path_.clear();
+    // The rename reaches the disk too, so that a power cut now cannot bring
+    // back the old data file.
+    error_ = SyncFolderOf(target_, pump_);
     return error_;
   }
 

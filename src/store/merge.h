@@ -15,7 +15,7 @@ struct MergeResult {
     kCompleted,   // every data set done; the intermediate file is deleted
     kStopped,     // StopRequested ended the merge; the intermediate file is deleted
     kOpenFailed,  // a file could not be opened: the merge ended silently there
-    kIoFailed,    // a read, write, flush or rename failed: the merge ended there
+    kIoFailed,    // a read, write, flush, sync or rename failed: the merge ended there
   };
   Outcome outcome = Outcome::kCompleted;
   std::error_code error;  // for kOpenFailed and kIoFailed
@@ -30,7 +30,7 @@ std::string DataFileName(const std::string& hostFolder, int n);
 // anything, writes the data file's old lines and then the intermediate
 // file's lines (its header line only into a data file that did not exist) to
 // a new file beside the data file, flushes it to the disk and renames it over
-// the data file, which keeps its permissions. StopRequested and SkipRequested
+// the data file, which keeps its permissions, then syncs the folder. StopRequested and SkipRequested
 // are tested before each line of the intermediate file; a stop or skip keeps
 // the rows copied so far. Every line written ends in CR LF. A failure leaves
 // the data file in hand exactly as it was and the intermediate file and the
