@@ -1,5 +1,9 @@
 #include "app/xmltv_output.h"
 
+#include <exception>
+#include <filesystem>
+#include <vector>
+
 #include "app/pass_controller.h"
 #include "core/pump_timer.h"
 #include "platform/codec.h"
@@ -10,6 +14,26 @@
 #include "store/xmltv_file.h"
 
 namespace mimozabs {
+namespace {
+
+// True when `path` names one of the files the host reads or the plug-in
+// keeps for it in the host's folder: the XMLTV file never replaces them.
+bool IsHostFile(const std::string& path, const std::string& programFolder, int dataSetCount) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path target = fs::weakly_canonical(fs::path(path), error);
+  if (error) return false;  // the write will fail and say why
+  std::vector<std::string> names = {"ytk.ini", "ytk.log", "tvconvert.csv", "tvconvert.old",
+                                    "tvchdata.csv", "tvchdata.old"};
+  for (int n = 0; n < dataSetCount; ++n) names.push_back("tvdata" + std::to_string(n) + ".csv");
+  for (const std::string& name : names) {
+    const fs::path host = fs::weakly_canonical(fs::path(programFolder + "../" + name), error);
+    if (!error && host == target) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 XmltvOutput::XmltvOutput(XmltvOutputInputs inputs) : in_(std::move(inputs)), rows_(MakeTableMas()) {
   const std::string setting = in_.settings.ReadHostSetting(kXmltvFileSettingKey);
@@ -24,7 +48,8 @@ void XmltvOutput::LogError(const std::string& sjisText) {
 }
 
 void XmltvOutput::TakeRows(const std::string& intermediateFile) {
-  if (!Enabled()) return;
+  // Without an intermediate file the merge has nothing to add either.
+  if (!Enabled() || !FileExists(intermediateFile)) return;
   // The table has no file name: it is filled from the bytes and never
   // writes anything.
   TableStatus status;
@@ -49,12 +74,22 @@ void XmltvOutput::TakeRows(const std::string& intermediateFile) {
 
 void XmltvOutput::Write() {
   if (!Enabled() || !have_rows_) return;
+  if (IsHostFile(path_, in_.programFolder, in_.settings.ReadDataSetCount())) {
+    LogError(Utf8ToSjis(path_) + Sj(u8": ホストのファイルです"));
+    return;
+  }
   PumpTimer timer(in_.view);
   XmltvSource source;
   source.siteBase = in_.siteBase;
   source.stationCodes = &in_.stationCodes;
-  const std::string document = XmltvDocument(rows_, source, [&timer] { timer.Tick(); });
-  const XmltvFileStatus status = WriteXmltvFile(path_, document, [&timer] { timer.Pump(); });
+  XmltvFileStatus status;
+  try {
+    const std::string document = XmltvDocument(rows_, source, [&timer] { timer.Tick(); });
+    status = WriteXmltvFile(path_, document, [&timer] { timer.Pump(); });
+  } catch (const std::exception& error) {  // out of memory: the host's files are written already
+    status = {std::make_error_code(std::errc::not_enough_memory),
+              Utf8ToSjis(path_) + ": " + error.what()};
+  }
   if (!status.ok()) LogError(status.message);
 }
 

@@ -141,12 +141,13 @@ TEST_F(PassXmltvTest, OffLeavesNoTraceAndAnUnwritablePlaceCostsOneLogLineOnly) {
   ASSERT_TRUE(files.count("tvdata0.csv"));
   const std::vector<std::string> log = LogLines(ReadFileBytes(off + "/ytk.log"));
 
-  // An empty setting is off too; a place below a file or in a missing folder
-  // is one error line and nothing else.
+  // An empty setting is off too; a place below a file or in a missing folder,
+  // or one of the host's own files, is one error line and nothing else.
   const std::vector<std::pair<std::string, int>> cases = {
-      {"", 0}, {"../ytk.ini/guide.xml", 1}, {"../no/guide.xml", 1}};
-  for (const auto& [place, errorLines] : cases) {
-    const std::string host = folder / ("host" + std::to_string(place.size()));
+      {"", 0}, {"../ytk.ini/guide.xml", 1}, {"../no/guide.xml", 1}, {"../plugin/../tvdata0.csv", 1}};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& [place, errorLines] = cases[i];
+    const std::string host = folder / ("host" + std::to_string(i));
     RunPass(host, &place);
     EXPECT_EQ(Differences(HostFiles(host), files), std::vector<std::string>{}) << place;
     std::vector<std::string> lines = LogLines(ReadFileBytes(host + "/ytk.log"));
