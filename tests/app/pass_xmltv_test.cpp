@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -173,15 +174,18 @@ TEST_F(PassXmltvTest, APassThatMergedNoRowsOrWasStoppedWritesNoFile) {
   RunPass(none, &setting, nullptr, "False");
   EXPECT_FALSE(std::filesystem::exists(none + "/plugin/guide.xml"));
 
-  // Stopped during the merge: the host keeps the rows copied so far, but the
-  // user asked the pass to end.
+  // Stopped during the merge, twenty lines into the data file: the host
+  // keeps the rows copied so far, but the user asked the pass to end.
   const std::string stopped = folder / "stopped";
   RunPass(stopped, &setting, [](Pass& pass, testing::FakeView& view) {
-    view.OnPhase(Sj(u8"番組表を作成中"), [&pass, &view] {
-      view.At(5, [&pass] { pass.Controller().ButtonStopClick(); });
-    });
+    view.onPump = [&pass, &view, merging = 0]() mutable {
+      if (view.DetailText() == Sj(u8"データセット0マージ中...") && ++merging == 20) {
+        pass.Controller().ButtonStopClick();
+      }
+    };
   });
-  EXPECT_TRUE(std::filesystem::exists(stopped + "/tvdata0.csv"));
+  const std::string data = ReadFileBytes(stopped + "/tvdata0.csv");
+  EXPECT_GT(std::count(data.begin(), data.end(), '\n'), 10);
   EXPECT_FALSE(std::filesystem::exists(stopped + "/plugin/guide.xml"));
   EXPECT_FALSE(std::filesystem::exists(stopped + "/plugin/guide.xml.new"));
 }
