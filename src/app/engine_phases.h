@@ -1,5 +1,6 @@
 // The phases of a pass over the real engine: station tables, cache purge and
-// download, parse pass, merge. Holds the tables and the downloader.
+// download, parse pass, merge (and the XMLTV file when the host asks for
+// one). Holds the tables and the downloader.
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "fetch/wget_downloader.h"
 #include "platform/clock.h"
 #include "platform/sleeper.h"
+#include "store/station_tables.h"
 #include "store/table.h"
 
 namespace mimozabs {
@@ -60,6 +62,8 @@ class EnginePhases : public PassPhases {
   TMemTable table_mas_;
   TMemTable table_tv_;
   TMemTable table_tv_ch_data_;
+  // The site's code of every station this pass's pages showed.
+  StationCodes station_codes_;
   WgetDownloader downloader_;
   bool tables_busy_ = false;
   bool close_pending_ = false;

@@ -28,13 +28,18 @@ const Texts& T() {
 }  // namespace
 
 std::string DataFolderFromSetting(const std::string& setting, const std::string& programFolder) {
-  std::string folder = setting.empty() ? programFolder + ".." : SjisToUtf8(setting);
-  // The program's folder is the working folder: a relative setting is taken from there.
-  if (folder.front() != '/') folder = programFolder + folder;
+  std::string folder = setting.empty() ? programFolder + ".." : PathFromSetting(setting, programFolder);
   // "/" is never the second byte of a double-byte character, so a byte test
   // on the converted path cannot cut a character.
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
+}
+
+std::string PathFromSetting(const std::string& setting, const std::string& programFolder) {
+  std::string path = SjisToUtf8(setting);
+  // The program's folder is the working folder: a relative setting is taken from there.
+  if (path.empty() || path.front() != '/') path = programFolder + path;
+  return path;
 }
 
 PassController::PassController(PassControllerInputs inputs) : in_(std::move(inputs)) {

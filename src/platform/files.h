@@ -18,6 +18,12 @@
 
 namespace mimozabs {
 
+// Who may read a newly created file.
+enum class NewFileAccess {
+  kOwnerOnly,  // 0600
+  kUsual,      // as any new file: 0666 less the umask
+};
+
 // An open file; closed when destroyed (errors of that close are lost: call
 // Close() where they matter). Reads and writes go straight to the OS.
 class File {
@@ -38,10 +44,11 @@ class File {
   static Result<File> CreateTruncate(const std::string& path);
   // A file for appending at its end, created when missing.
   static Result<File> OpenAppend(const std::string& path);
-  // A new file for writing, owner-only (0600). Fails (errc::file_exists) when
-  // anything exists under the name, also a symbolic link, which is never
-  // followed.
-  static Result<File> CreateExclusive(const std::string& path);
+  // A new file for writing, owner-only (0600) unless `access` says
+  // otherwise. Fails (errc::file_exists) when anything exists under the
+  // name, also a symbolic link, which is never followed.
+  static Result<File> CreateExclusive(const std::string& path,
+                                      NewFileAccess access = NewFileAccess::kOwnerOnly);
 
   bool is_open() const { return fd_ >= 0; }
 

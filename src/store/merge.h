@@ -2,6 +2,7 @@
 // the data file "tvdata" + n + ".csv" of every host data set that takes BS.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <system_error>
 
@@ -20,6 +21,9 @@ struct MergeResult {
   Outcome outcome = Outcome::kCompleted;
   std::error_code error;  // for kOpenFailed and kIoFailed
   std::string message;    // Shift-JIS, for kIoFailed: the file and what went wrong
+  // Programme rows (header lines not counted) that reached a data file whose
+  // new content was committed, summed over the data sets.
+  std::size_t rowsMerged = 0;
 };
 
 // The data file of data set n in the host folder: hostFolder + "tvdata" + n + ".csv".

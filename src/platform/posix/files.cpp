@@ -113,10 +113,11 @@ Result<File> File::OpenAppend(const std::string& path) {
   return File(fd);
 }
 
-Result<File> File::CreateExclusive(const std::string& path) {
+Result<File> File::CreateExclusive(const std::string& path, NewFileAccess access) {
   if (fault::ShouldFail("open")) return InjectedError();
   // O_EXCL with O_CREAT fails on any existing name, a symbolic link included.
-  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  const mode_t mode = access == NewFileAccess::kUsual ? 0666 : 0600;
+  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
   if (fd < 0) return LastError();
   return File(fd);
 }
