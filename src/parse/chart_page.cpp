@@ -94,37 +94,70 @@ class TempFileGuard {
   throw std::runtime_error(message);
 }
 
-class ChartPageReader {
+// Walks the page's nodes as the tokenizer cuts them, one at a time: every
+// rule looks no further back than the state it keeps itself, so no node
+// outlives its turn.
+class ChartPageReader : public THTMLNodeSink {
  public:
   ChartPageReader(const std::string& path, ChartPageContext& context)
       : path_(path), c_(context), now_(context.clock.NowSeconds()) {}
 
   int Run() {
     SetPageBaseFromFileName();
-    THTMLParser parser;
-    LoadPage(parser);
-    const auto& nodes = parser.Nodes;
+    Result<std::string> temp = c_.tempFolder.empty()
+                                   ? MakeTempFileName(c_.clock)
+                                   : MakeTempFileNameIn(c_.tempFolder, c_.clock);
+    if (!temp) Fail(path_, "cannot make a temporary file", temp.error());
+    TempFileGuard guard(*temp);
+    // A page that could not be opened, or a destination that could not be
+    // written, leaves nothing to load: as a failed load, it ends the call.
+    const PageConversion conversion = ConvertPageFile(path_, *temp);
+    if (conversion.status != PageConversion::Status::kConverted) {
+      Fail(path_, "cannot convert the page", conversion.error);
+    }
+    const std::function<void()> pump = [this] { c_.view.ProcessPendingMessages(); };
     if (!c_.fastMode) {
-      c_.view.SetProgressRange(0, static_cast<int>(nodes.size()));
+      // The range is the page's node count, known before the first node is
+      // read: a first pass over the page counts them without making them.
+      THTMLNodeStream counter(arena_, nullptr, THTMLNodeStream::Keep::kCurrentNode, pump);
+      StreamPage(*temp, counter);
+      c_.view.SetProgressRange(0, static_cast<int>(counter.NodeCount()));
       c_.view.SetProgressPosition(0);
     }
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      if (Cancelled()) break;
-      if (const THTMLTag* tag = AsTag(nodes[i])) {
-        HandleTag(*tag);
-      } else if (const THTMLText* text = AsText(nodes[i])) {
-        HandleText(*text);
-      }
-      CheckProgramme();
-      c_.view.SetProgressPosition(static_cast<int>(i + 1));
-      c_.view.ProcessPendingMessages();
-    }
+    THTMLNodeStream stream(arena_, this, THTMLNodeStream::Keep::kCurrentNode, pump);
+    if (!Cancelled()) StreamPage(*temp, stream);
     if (rows_ < 3 * static_cast<long long>(c_.stationNames.size())) return 0;
     return rows_;
   }
 
+  // One node of the page: its rule, the programme check, the progress.
+  bool Node(const THTMLNode& node) override {
+    if (const THTMLTag* tag = AsTag(node)) {
+      HandleTag(*tag);
+    } else if (const THTMLText* text = AsText(node)) {
+      HandleText(*text);
+    }
+    CheckProgramme();
+    c_.view.SetProgressPosition(static_cast<int>(++handled_));
+    c_.view.ProcessPendingMessages();
+    return !Cancelled();
+  }
+
  private:
   bool Cancelled() const { return c_.flags.StopRequested || c_.flags.SkipRequested; }
+
+  // Feeds the converted page to the stream line by line, until its end or
+  // until the stream stops.
+  void StreamPage(const std::string& temp, THTMLNodeStream& stream) {
+    TextReader reader;
+    if (!reader.Open(temp, LineEnds::kCrLfOrCrOrLf)) {
+      Fail(path_, "cannot read the converted page", reader.error());
+    }
+    while (!stream.Stopped() && reader.ReadLine(line_)) stream.Line(line_);
+    if (reader.error()) Fail(path_, "cannot read the converted page", reader.error());
+    reader.Close();
+    stream.Finish();
+  }
 
   void SetPageBaseFromFileName() {
     CachePageMonthDay(path_, file_month_, file_day_);
@@ -143,31 +176,6 @@ class ChartPageReader {
     std::snprintf(digits, sizeof digits, "%04d", year);
     const std::string text = digits + file_digits_;
     return DateTime{ParseDateText(text, c_.clock)} + hours{5};
-  }
-
-  void LoadPage(THTMLParser& parser) {
-    Result<std::string> temp = c_.tempFolder.empty()
-                                   ? MakeTempFileName(c_.clock)
-                                   : MakeTempFileNameIn(c_.tempFolder, c_.clock);
-    if (!temp) Fail(path_, "cannot make a temporary file", temp.error());
-    TempFileGuard guard(*temp);
-    // A page that could not be opened, or a destination that could not be
-    // written, leaves nothing to load: as a failed load, it ends the call.
-    const PageConversion conversion = ConvertPageFile(path_, *temp);
-    if (conversion.status != PageConversion::Status::kConverted) {
-      Fail(path_, "cannot convert the page", conversion.error);
-    }
-    TextReader reader;
-    if (!reader.Open(*temp, LineEnds::kCrLfOrCrOrLf)) {
-      Fail(path_, "cannot read the converted page", reader.error());
-    }
-    std::string line;
-    while (reader.ReadLine(line)) parser.Lines.push_back(line);
-    if (reader.error()) Fail(path_, "cannot read the converted page", reader.error());
-    reader.Close();
-    parser.Pump = [this] { c_.view.ProcessPendingMessages(); };
-    parser.Parse();
-    parser.Lines.clear();
   }
 
   // --- Tags ----------------------------------------------------------------
@@ -369,7 +377,9 @@ class ChartPageReader {
   std::string memo_;
   std::string url_path_;
   int rows_ = 0;
-
+  std::size_t handled_ = 0;  // nodes handled so far
+  TNodeArena arena_;         // the current node's bytes
+  std::string line_;         // the current line of the converted page
 };
 
 }  // namespace
