@@ -100,7 +100,7 @@ class TempFileGuard {
 class ChartPageReader : public THTMLNodeSink {
  public:
   ChartPageReader(const std::string& path, ChartPageContext& context)
-      : path_(path), c_(context), now_(context.clock.NowSeconds()) {}
+      : path_(path), c_(context), now_(context.clock.NowSeconds()), fields_(context.tableMas) {}
 
   int Run() {
     SetPageBaseFromFileName();
@@ -338,25 +338,49 @@ class ChartPageReader : public THTMLNodeSink {
     memo = AddExtensionNotice(memo, end);
 
     const DateTime soon = DateTime{c_.clock.Today() + days{1}} + hours{4};
+    url_.assign(c_.siteBase).append(url_path_);
     TMemTable& table = c_.tableMas;
+    const MasFields& f = fields_;
     table.Append();
-    table.SetDateTime("StartDateTime", start_);
-    table.SetText("TVChannel", station_);
-    table.SetDateTime("EndDateTime", end);
-    table.SetText("Title", title);
-    table.SetText("Memo", memo);
-    table.SetText("url", c_.siteBase + url_path_);
-    table.SetText("GCODE", "");
-    table.SetText("Filler", "");
-    table.SetInteger("Categorie", category_);
-    table.SetInteger("flag", start_ < soon ? kFlagSoon : kFlagLater);
+    table.SetDateTime(f.start, start_);
+    table.SetText(f.channel, station_);
+    table.SetDateTime(f.end, end);
+    table.SetText(f.title, title);
+    table.SetText(f.memo, memo);
+    table.SetText(f.url, url_);
+    table.SetText(f.gcode, "");
+    table.SetText(f.filler, "");
+    table.SetInteger(f.category, category_);
+    table.SetInteger(f.flag, start_ < soon ? kFlagSoon : kFlagLater);
     table.Post();
     ++rows_;
   }
 
+  // The programme table's fields, looked up once for all rows.
+  struct MasFields {
+    explicit MasFields(const TMemTable& table)
+        : start(Require(table, "StartDateTime")),
+          channel(Require(table, "TVChannel")),
+          end(Require(table, "EndDateTime")),
+          title(Require(table, "Title")),
+          memo(Require(table, "Memo")),
+          url(Require(table, "url")),
+          gcode(Require(table, "GCODE")),
+          filler(Require(table, "Filler")),
+          category(Require(table, "Categorie")),
+          flag(Require(table, "flag")) {}
+    static std::size_t Require(const TMemTable& table, std::string_view name) {
+      const int index = table.FieldIndex(name);
+      if (index < 0) throw std::logic_error("no field named " + std::string(name));
+      return static_cast<std::size_t>(index);
+    }
+    std::size_t start, channel, end, title, memo, url, gcode, filler, category, flag;
+  };
+
   const std::string& path_;
   ChartPageContext& c_;
   const DateTime now_;
+  const MasFields fields_;
 
   int file_month_ = 0;
   int file_day_ = 0;
@@ -376,6 +400,7 @@ class ChartPageReader : public THTMLNodeSink {
   std::string title_;
   std::string memo_;
   std::string url_path_;
+  std::string url_;  // the row's url
   int rows_ = 0;
   std::size_t handled_ = 0;  // nodes handled so far
   TNodeArena arena_;         // the current node's bytes
