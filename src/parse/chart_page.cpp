@@ -330,8 +330,13 @@ class ChartPageReader : public THTMLNodeSink {
   void AppendRow() {
     const DateTime end = (start_ > pageBase_ ? start_ : pageBase_) + minutes{duration_};
     duration_ = 0;
-    std::string title = FoldTitleBrackets(title_);
-    std::string memo = FoldMemoBrackets(memo_);
+    // The row's texts are worked on in buffers kept from row to row.
+    std::string& title = row_title_;
+    std::string& memo = row_memo_;
+    title.assign(title_);
+    memo.assign(memo_);
+    title = FoldTitleBrackets(std::move(title));
+    memo = FoldMemoBrackets(std::move(memo));
     AddMaximumExtensionWarning(memo);
     DropLeadingTime(title, memo);
     MoveMarkers(title, memo);
@@ -401,6 +406,8 @@ class ChartPageReader : public THTMLNodeSink {
   std::string memo_;
   std::string url_path_;
   std::string url_;  // the row's url
+  std::string row_title_;
+  std::string row_memo_;
   int rows_ = 0;
   std::size_t handled_ = 0;  // nodes handled so far
   TNodeArena arena_;         // the current node's bytes
