@@ -2,7 +2,9 @@
 // run: on the sixteen pages of one sample-site day and on one large page (the
 // sample site's cells repeated, 32 MB and twice that), the whole reader
 // (conversion into its temporary file, tokenizing, cell rules, rows) beside
-// conversion and tokenizing alone, in memory, on the same bytes; and the
+// conversion and tokenizing alone, in memory, on the same bytes (all nodes
+// held, as THTMLParser makes them, and one at a time as the reader takes
+// them); and the
 // whole process (`mimozabs-inspect page`) beside Python's html.parser on the
 // same page, with the peak memory of each.
 //
@@ -119,6 +121,37 @@ std::size_t ConvertAndTokenize(const std::string& path) {
   }
   parser.Parse();
   return parser.Nodes.size();
+}
+
+// The same with the nodes handed over one at a time (as the reader takes
+// them) and dropped: the tokenizer at its own speed, without holding the
+// page's nodes.
+std::size_t ConvertAndStream(const std::string& path) {
+  struct Drop : THTMLNodeSink {
+    bool Node(const THTMLNode& node) override {
+      benchmark::DoNotOptimize(&node);
+      return true;
+    }
+  } drop;
+  const Result<std::string> page = ReadWholeFile(path);
+  TNodeArena arena;
+  const std::function<void()> pump = [] { benchmark::ClobberMemory(); };
+  THTMLNodeStream stream(arena, &drop, THTMLNodeStream::Keep::kCurrentNode, pump);
+  const std::string_view bytes = page ? std::string_view(*page) : std::string_view();
+  std::string converted;
+  std::size_t from = 0;
+  while (from < bytes.size()) {
+    std::size_t lf = bytes.find('\n', from);
+    if (lf == std::string_view::npos) lf = bytes.size();
+    std::string_view line = bytes.substr(from, lf - from);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    converted.clear();
+    ConvertPageLine(line, converted);
+    stream.Line(converted);
+    from = lf + 1;
+  }
+  stream.Finish();
+  return stream.NodeCount();
 }
 
 // The whole reader on one page, as the pass runs it; the rows it appended.
@@ -247,6 +280,7 @@ void BM_ReaderBesideConvertAndTokenize(benchmark::State& state) {
     return;
   }
   double reference = 0;
+  double streamed = 0;
   double reader = 0;
   std::size_t nodes = 0;
   std::size_t rows = 0;
@@ -254,6 +288,9 @@ void BM_ReaderBesideConvertAndTokenize(benchmark::State& state) {
     auto start = Clock::now();
     for (const std::string& page : pages) nodes += ConvertAndTokenize(page);
     reference += Since(start);
+    start = Clock::now();
+    for (const std::string& page : pages) nodes += ConvertAndStream(page);
+    streamed += Since(start);
     start = Clock::now();
     for (const std::string& page : pages) rows += ReadPage(page, fastMode);
     reader += Since(start);
@@ -264,7 +301,9 @@ void BM_ReaderBesideConvertAndTokenize(benchmark::State& state) {
   state.SetLabel(std::string(kInputNames[which]) + (fastMode ? "" : ", progress over the nodes"));
   state.counters["reader_MB/s"] = mb / reader;
   state.counters["conv+tok_MB/s"] = mb / reference;
-  state.counters["speed_ratio"] = reference / reader;  // goal: at least 0.5
+  state.counters["conv+stream_MB/s"] = mb / streamed;
+  state.counters["ratio_tok"] = reference / reader;  // goal: at least 0.5
+  state.counters["ratio_stream"] = streamed / reader;  // the same, against the faster form
   state.counters["rows"] = static_cast<double>(rows / state.iterations());
 }
 BENCHMARK(BM_ReaderBesideConvertAndTokenize)

@@ -184,7 +184,13 @@ void TMemTable::WriteCsv(const std::function<bool(std::string_view)>& write,
   }
   out += ",\r\n";
   char number[16];
-  for (const Row& row : rows_) {
+  for (std::size_t r = 0;; ++r) {
+    if (out.size() >= pieceBytes) {
+      if (!write(out)) return;
+      out.clear();
+    }
+    if (r == rows_.size()) break;
+    const Row& row = rows_[r];
     for (std::size_t f = 0; f < fields_.size(); ++f) {
       if (f > 0) out.push_back(',');
       if (fields_[f].kind == FieldKind::kCalculated) continue;
@@ -203,10 +209,6 @@ void TMemTable::WriteCsv(const std::function<bool(std::string_view)>& write,
       }
     }
     out += ",\r\n";
-    if (out.size() >= pieceBytes) {
-      if (!write(out)) return;
-      out.clear();
-    }
   }
   if (!out.empty()) (void)write(out);
 }
