@@ -15,7 +15,6 @@
 #include "platform/files.h"
 #include "platform/sjis_case.h"
 #include "platform/temp_files.h"
-#include "platform/text_file.h"
 #include "store/station_tables.h"
 #include "text/date_text.h"
 #include "text/extension_notice.h"
@@ -146,16 +145,19 @@ class ChartPageReader : public THTMLNodeSink {
  private:
   bool Cancelled() const { return c_.flags.StopRequested || c_.flags.SkipRequested; }
 
-  // Feeds the converted page to the stream line by line, until its end or
-  // until the stream stops.
+  // Feeds the converted page to the stream a piece at a time, until its end
+  // or until the stream stops. The nodes view the piece where it lies.
   void StreamPage(const std::string& temp, THTMLNodeStream& stream) {
-    TextReader reader;
-    if (!reader.Open(temp, LineEnds::kCrLfOrCrOrLf)) {
-      Fail(path_, "cannot read the converted page", reader.error());
+    Result<File> file = File::OpenRead(temp);
+    if (!file) Fail(path_, "cannot read the converted page", file.error());
+    constexpr std::size_t kPiece = std::size_t{256} << 10;
+    piece_.resize(kPiece + TNodeArena::kPadding);
+    while (!stream.Stopped()) {
+      const Result<std::size_t> got = file->Read(piece_.data(), kPiece);
+      if (!got) Fail(path_, "cannot read the converted page", got.error());
+      if (*got == 0) break;
+      stream.Feed(std::string_view(piece_.data(), *got), true);
     }
-    while (!stream.Stopped() && reader.ReadLine(line_)) stream.Line(line_);
-    if (reader.error()) Fail(path_, "cannot read the converted page", reader.error());
-    reader.Close();
     stream.Finish();
   }
 
@@ -411,7 +413,7 @@ class ChartPageReader : public THTMLNodeSink {
   int rows_ = 0;
   std::size_t handled_ = 0;  // nodes handled so far
   TNodeArena arena_;         // the current node's bytes
-  std::string line_;         // the current line of the converted page
+  std::string piece_;        // the current piece of the converted page
 };
 
 }  // namespace

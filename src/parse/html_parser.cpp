@@ -251,8 +251,24 @@ void THTMLParam::Load(std::string_view piece, TNodeArena& arena) {
   LoadParam(*this, stored, stored.find('='), arena);
 }
 
-void THTMLTag::Load(std::string_view text, TNodeArena& arena) {
-  RawText = arena.Store(text);
+namespace {
+void LoadTag(THTMLTag& tag, std::string_view text, TNodeArena& arena);
+void LoadText(THTMLText& node, std::string_view text, TNodeArena& arena);
+}  // namespace
+
+void THTMLTag::Load(std::string_view text, TNodeArena& arena) { LoadTag(*this, arena.Store(text), arena); }
+
+void THTMLText::Load(std::string_view text, TNodeArena& arena) { LoadText(*this, arena.Store(text), arena); }
+
+namespace {
+
+// Fills a tag from its text, which stays where it is: it is followed by
+// TNodeArena::kPadding readable bytes and lives as long as the tag.
+void LoadTag(THTMLTag& tag, std::string_view text, TNodeArena& arena) {
+  auto& RawText = tag.RawText;
+  auto& Name = tag.Name;
+  auto& Params = tag.Params;
+  RawText = text;
   const std::size_t blank = byte_scan::Find(RawText, 0, ' ');
   Name = Upper(arena, RawText.substr(0, blank));
   Params = {};
@@ -286,8 +302,12 @@ void THTMLTag::Load(std::string_view text, TNodeArena& arena) {
   Params = {params, count};
 }
 
-void THTMLText::Load(std::string_view text, TNodeArena& arena) {
-  RawText = arena.Store(text);
+// Fills a text node from its text, which stays where it is and lives as long
+// as the node.
+void LoadText(THTMLText& node, std::string_view text, TNodeArena& arena) {
+  auto& RawText = node.RawText;
+  auto& Text = node.Text;
+  RawText = text;
   const std::size_t n = RawText.size();
   // Line breaks become blanks and every run of blanks one blank. Up to the
   // first line break or second blank in a row the text stays as it is; from
@@ -318,6 +338,8 @@ void THTMLText::Load(std::string_view text, TNodeArena& arena) {
   // References are decoded in place.
   Text = {begin, DecodeReferences(begin, static_cast<std::size_t>(out - begin))};
 }
+
+}  // namespace
 
 namespace {
 
@@ -387,18 +409,53 @@ void THTMLNodeStream::Emit() {
   if (keep_ == Keep::kCurrentNode) arena_.Reset();
 }
 
-void THTMLNodeStream::EmitText(std::string_view text) {
+void THTMLNodeStream::EmitText(std::string_view text, bool inLine) {
   ++count_;
   if (sink_ == nullptr) return;
-  node_.emplace<THTMLText>().Load(text, arena_);
+  LoadText(node_.emplace<THTMLText>(), inLine && in_place_ ? text : arena_.Store(text), arena_);
   Emit();
 }
 
-void THTMLNodeStream::EmitTag(std::string_view text) {
+void THTMLNodeStream::EmitTag(std::string_view text, bool inLine) {
   ++count_;
   if (sink_ == nullptr) return;
-  node_.emplace<THTMLTag>().Load(text, arena_);
+  LoadTag(node_.emplace<THTMLTag>(), inLine && in_place_ ? text : arena_.Store(text), arena_);
   Emit();
+}
+
+void THTMLNodeStream::Feed(std::string_view bytes, bool padded) {
+  const std::size_t n = bytes.size();
+  std::size_t p = 0;
+  if (skip_lf_ && n > 0) {
+    skip_lf_ = false;
+    if (bytes[0] == '\n') p = 1;
+  }
+  while (p < n && !stopped_) {
+    std::size_t end = byte_scan::FindEither(bytes, p, '\r', '\n');
+    if (end == n) {
+      carry_.append(bytes, p, n - p);
+      carrying_ = true;
+      break;
+    }
+    if (carrying_) {
+      carry_.append(bytes, p, end - p);
+      Line(carry_);
+      carry_.clear();
+      carrying_ = false;
+    } else {
+      in_place_ = padded && keep_ == Keep::kCurrentNode;
+      Line(bytes.substr(p, end - p));
+      in_place_ = false;
+    }
+    if (bytes[end] == '\r') {
+      if (end + 1 == n) {
+        skip_lf_ = true;
+      } else if (bytes[end + 1] == '\n') {
+        ++end;
+      }
+    }
+    p = end + 1;
+  }
 }
 
 // The bytes of a text or tag are collected in its pending buffer; one that
@@ -423,23 +480,23 @@ void THTMLNodeStream::Line(std::string_view rest) {
       }
       in_tag_ = false;
       if (pending.empty()) {
-        EmitTag(piece);
+        EmitTag(piece, true);
       } else {
         pending.append(piece);
-        EmitTag(pending);
+        EmitTag(pending, false);
         pending.clear();
       }
     } else if (rest[q] == '>') {
       // A stray ">" makes a tag with an empty name; the text goes on.
       pending.append(piece);
-      EmitTag({});
+      EmitTag({}, false);
     } else {
       in_tag_ = true;
       if (pending.empty()) {
-        if (!piece.empty()) EmitText(piece);
+        if (!piece.empty()) EmitText(piece, true);
       } else {
         pending.append(piece);
-        EmitText(pending);
+        EmitText(pending, false);
         pending.clear();
       }
     }
@@ -449,14 +506,19 @@ void THTMLNodeStream::Line(std::string_view rest) {
 }
 
 void THTMLNodeStream::Finish() {
+  if (carrying_) {
+    carrying_ = false;
+    Line(carry_);
+    carry_.clear();
+  }
   if (stopped_) return;
   if (in_tag_ && !pending_tag_.empty()) {
     in_tag_ = false;
-    EmitTag(pending_tag_);
+    EmitTag(pending_tag_, false);
     pending_tag_.clear();
   }
   if (!stopped_ && !in_tag_ && !pending_text_.empty()) {
-    EmitText(pending_text_);
+    EmitText(pending_text_, false);
     pending_text_.clear();
   }
 }

@@ -97,7 +97,14 @@ class THTMLNodeStream {
 
   // The next line of the document, without its line end.
   void Line(std::string_view line);
-  // The end of the document: what is pending becomes the last nodes.
+  // The next bytes of the document, cut into lines as THTMLParser::LoadLines
+  // cuts a document (at CR LF, a lone CR, a lone LF); a line that goes on
+  // past them waits for the next bytes. With `padded`, TNodeArena::kPadding
+  // readable bytes follow `bytes`, and with Keep::kCurrentNode the nodes that
+  // lie inside them view them where they are instead of a copy.
+  void Feed(std::string_view bytes, bool padded = false);
+  // The end of the document: the line still waiting, then what is pending,
+  // become the last nodes.
   void Finish();
 
   // The sink ended the stream; further lines are ignored.
@@ -106,8 +113,9 @@ class THTMLNodeStream {
   std::size_t NodeCount() const { return count_; }
 
  private:
-  void EmitText(std::string_view text);
-  void EmitTag(std::string_view text);
+  // `inLine`: the text lies in the line being read and may be viewed there.
+  void EmitText(std::string_view text, bool inLine);
+  void EmitTag(std::string_view text, bool inLine);
   void Emit();
   bool Pumped(std::size_t bytes);
 
@@ -121,6 +129,10 @@ class THTMLNodeStream {
   THTMLNode node_;
   std::string pending_text_;
   std::string pending_tag_;
+  std::string carry_;  // the start of a line that Feed has not seen the end of
+  bool carrying_ = false;
+  bool skip_lf_ = false;   // the last line ended in a CR; an LF next belongs to it
+  bool in_place_ = false;  // the current line may be viewed where it is
   bool in_tag_ = false;
   bool stopped_ = false;
   std::size_t count_ = 0;

@@ -102,6 +102,39 @@ TEST(NodeStream, GivesTheParsersNodesAndCountsThem) {
   }
 }
 
+// Bytes fed in pieces of any size are cut into lines as LoadLines cuts the
+// whole document (a CR LF split between two pieces included), and nodes
+// viewed in place read as copied ones.
+TEST(NodeStream, FedPiecesGiveTheNodesOfTheWholeDocument) {
+  std::mt19937 random(51);
+  const std::string bytes = "<>\"= &#;xa\r\n\n\r";
+  for (int d = 0; d < 300; ++d) {
+    std::string document;
+    const std::size_t length = random() % 120;
+    for (std::size_t i = 0; i < length; ++i) document += bytes[random() % bytes.size()];
+    THTMLParser parser;
+    parser.LoadLines(document);
+    const std::vector<std::string> expected = ParserNodes(parser.Lines);
+    for (const bool padded : {false, true}) {
+      TNodeArena arena;
+      Recorder recorder;
+      THTMLNodeStream stream(arena, &recorder, THTMLNodeStream::Keep::kCurrentNode);
+      std::size_t at = 0;
+      std::string piece;
+      while (at < document.size()) {
+        const std::size_t size = std::min<std::size_t>(1 + random() % 9, document.size() - at);
+        // A piece of its own, so that a view past its end is caught.
+        piece.assign(document, at, size);
+        piece.append(padded ? TNodeArena::kPadding : 0, '\0');
+        stream.Feed(std::string_view(piece.data(), size), padded);
+        at += size;
+      }
+      stream.Finish();
+      EXPECT_EQ(recorder.shown, expected) << document;
+    }
+  }
+}
+
 TEST(NodeStream, SinkEndsItAndLaterLinesAreIgnored) {
   const std::vector<std::string> lines = {"<a>b<c>", "d<e>", "f"};
   const std::vector<std::string> all = ParserNodes(lines);
