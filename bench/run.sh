@@ -12,7 +12,7 @@ cmake --build build -j "$(nproc)"
 mkdir -p out/bench
 names=("$@")
 [ ${#names[@]} -gt 0 ] || names=(bench_convert bench_convert_tokenize bench_tokenizer bench_text_rules
-                                 bench_store bench_page bench_pass)
+                                 bench_store bench_page bench_reader bench_pass)
 for name in "${names[@]}"; do
   echo "== $name"
   build/bench/"$name" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \

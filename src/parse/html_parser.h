@@ -122,7 +122,7 @@ class THTMLNodeStream {
   TNodeArena& arena_;
   THTMLNodeSink* sink_;
   Keep keep_;
-  const std::function<void()>& pump_;
+  std::function<void()> pump_;
   std::chrono::steady_clock::duration interval_;
   std::chrono::steady_clock::time_point last_pump_;
   std::ptrdiff_t pump_budget_;
