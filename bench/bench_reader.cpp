@@ -293,8 +293,9 @@ void BM_ReaderBesideConvertAndTokenize(benchmark::State& state) {
     streamed += Since(start);
     start = Clock::now();
     for (const std::string& page : pages) rows += ReadPage(page, fastMode);
-    reader += Since(start);
-    state.SetIterationTime(reader);
+    const double took = Since(start);
+    reader += took;
+    state.SetIterationTime(took);
   }
   benchmark::DoNotOptimize(nodes);
   const double mb = static_cast<double>(Bytes(pages)) * static_cast<double>(state.iterations()) / 1e6;
@@ -306,8 +307,15 @@ void BM_ReaderBesideConvertAndTokenize(benchmark::State& state) {
   state.counters["ratio_stream"] = streamed / reader;  // the same, against the faster form
   state.counters["rows"] = static_cast<double>(rows / state.iterations());
 }
+// The sample day in many rounds (each takes milliseconds), the large pages
+// in a few.
 BENCHMARK(BM_ReaderBesideConvertAndTokenize)
-    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->ArgsProduct({{0}, {1, 0}})
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderBesideConvertAndTokenize)
+    ->ArgsProduct({{1, 2}, {1, 0}})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
