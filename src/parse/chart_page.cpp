@@ -150,7 +150,9 @@ class ChartPageReader : public THTMLNodeSink {
   void StreamPage(const std::string& temp, THTMLNodeStream& stream) {
     Result<File> file = File::OpenRead(temp);
     if (!file) Fail(path_, "cannot read the converted page", file.error());
-    constexpr std::size_t kPiece = std::size_t{256} << 10;
+    // Below the allocator's threshold for a mapping of its own, so that the
+    // pages of a pass reuse the same memory.
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
     piece_.resize(kPiece + TNodeArena::kPadding);
     while (!stream.Stopped()) {
       const Result<std::size_t> got = file->Read(piece_.data(), kPiece);
