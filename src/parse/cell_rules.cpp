@@ -60,7 +60,8 @@ int GenreCategory(std::string_view classValue) {
 }
 
 std::optional<int> DurationFromStyle(std::string_view style) {
-  std::string lower;
+  // One buffer for every style of the page: styles come in every cell.
+  thread_local std::string lower;
   AssignSjisAsciiLower(lower, style);
   static constexpr std::string_view kHeight = "height:";
   const bool plain = !HasLeadByte(lower);

@@ -15,7 +15,6 @@
 #include "platform/files.h"
 #include "platform/sjis_case.h"
 #include "platform/temp_files.h"
-#include "platform/text_file.h"
 #include "store/station_tables.h"
 #include "text/date_text.h"
 #include "text/extension_notice.h"
@@ -94,37 +93,75 @@ class TempFileGuard {
   throw std::runtime_error(message);
 }
 
-class ChartPageReader {
+// Walks the page's nodes as the tokenizer cuts them, one at a time: every
+// rule looks no further back than the state it keeps itself, so no node
+// outlives its turn.
+class ChartPageReader : public THTMLNodeSink {
  public:
   ChartPageReader(const std::string& path, ChartPageContext& context)
-      : path_(path), c_(context), now_(context.clock.NowSeconds()) {}
+      : path_(path), c_(context), now_(context.clock.NowSeconds()), fields_(context.tableMas) {}
 
   int Run() {
     SetPageBaseFromFileName();
-    THTMLParser parser;
-    LoadPage(parser);
-    const auto& nodes = parser.Nodes;
+    Result<std::string> temp = c_.tempFolder.empty()
+                                   ? MakeTempFileName(c_.clock)
+                                   : MakeTempFileNameIn(c_.tempFolder, c_.clock);
+    if (!temp) Fail(path_, "cannot make a temporary file", temp.error());
+    TempFileGuard guard(*temp);
+    // A page that could not be opened, or a destination that could not be
+    // written, leaves nothing to load: as a failed load, it ends the call.
+    const PageConversion conversion = ConvertPageFile(path_, *temp);
+    if (conversion.status != PageConversion::Status::kConverted) {
+      Fail(path_, "cannot convert the page", conversion.error);
+    }
+    const std::function<void()> pump = [this] { c_.view.ProcessPendingMessages(); };
     if (!c_.fastMode) {
-      c_.view.SetProgressRange(0, static_cast<int>(nodes.size()));
+      // The range is the page's node count, known before the first node is
+      // read: a first pass over the page counts them without making them.
+      THTMLNodeStream counter(arena_, nullptr, THTMLNodeStream::Keep::kCurrentNode, pump);
+      StreamPage(*temp, counter);
+      c_.view.SetProgressRange(0, static_cast<int>(counter.NodeCount()));
       c_.view.SetProgressPosition(0);
     }
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      if (Cancelled()) break;
-      if (const THTMLTag* tag = AsTag(nodes[i])) {
-        HandleTag(*tag);
-      } else if (const THTMLText* text = AsText(nodes[i])) {
-        HandleText(*text);
-      }
-      CheckProgramme();
-      c_.view.SetProgressPosition(static_cast<int>(i + 1));
-      c_.view.ProcessPendingMessages();
-    }
+    THTMLNodeStream stream(arena_, this, THTMLNodeStream::Keep::kCurrentNode, pump);
+    if (!Cancelled()) StreamPage(*temp, stream);
     if (rows_ < 3 * static_cast<long long>(c_.stationNames.size())) return 0;
     return rows_;
   }
 
+  // One node of the page: its rule, the programme check, the progress.
+  bool Node(const THTMLNode& node) override {
+    if (const THTMLTag* tag = AsTag(node)) {
+      HandleTag(*tag);
+    } else if (const THTMLText* text = AsText(node)) {
+      HandleText(*text);
+    }
+    CheckProgramme();
+    c_.view.SetProgressPosition(static_cast<int>(++handled_));
+    c_.view.ProcessPendingMessages();
+    return !Cancelled();
+  }
+
  private:
   bool Cancelled() const { return c_.flags.StopRequested || c_.flags.SkipRequested; }
+
+  // Feeds the converted page to the stream a piece at a time, until its end
+  // or until the stream stops. The nodes view the piece where it lies.
+  void StreamPage(const std::string& temp, THTMLNodeStream& stream) {
+    Result<File> file = File::OpenRead(temp);
+    if (!file) Fail(path_, "cannot read the converted page", file.error());
+    // Below the allocator's threshold for a mapping of its own, so that the
+    // pages of a pass reuse the same memory.
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
+    piece_.resize(kPiece + TNodeArena::kPadding);
+    while (!stream.Stopped()) {
+      const Result<std::size_t> got = file->Read(piece_.data(), kPiece);
+      if (!got) Fail(path_, "cannot read the converted page", got.error());
+      if (*got == 0) break;
+      stream.Feed(std::string_view(piece_.data(), *got), true);
+    }
+    stream.Finish();
+  }
 
   void SetPageBaseFromFileName() {
     CachePageMonthDay(path_, file_month_, file_day_);
@@ -143,31 +180,6 @@ class ChartPageReader {
     std::snprintf(digits, sizeof digits, "%04d", year);
     const std::string text = digits + file_digits_;
     return DateTime{ParseDateText(text, c_.clock)} + hours{5};
-  }
-
-  void LoadPage(THTMLParser& parser) {
-    Result<std::string> temp = c_.tempFolder.empty()
-                                   ? MakeTempFileName(c_.clock)
-                                   : MakeTempFileNameIn(c_.tempFolder, c_.clock);
-    if (!temp) Fail(path_, "cannot make a temporary file", temp.error());
-    TempFileGuard guard(*temp);
-    // A page that could not be opened, or a destination that could not be
-    // written, leaves nothing to load: as a failed load, it ends the call.
-    const PageConversion conversion = ConvertPageFile(path_, *temp);
-    if (conversion.status != PageConversion::Status::kConverted) {
-      Fail(path_, "cannot convert the page", conversion.error);
-    }
-    TextReader reader;
-    if (!reader.Open(*temp, LineEnds::kCrLfOrCrOrLf)) {
-      Fail(path_, "cannot read the converted page", reader.error());
-    }
-    std::string line;
-    while (reader.ReadLine(line)) parser.Lines.push_back(line);
-    if (reader.error()) Fail(path_, "cannot read the converted page", reader.error());
-    reader.Close();
-    parser.Pump = [this] { c_.view.ProcessPendingMessages(); };
-    parser.Parse();
-    parser.Lines.clear();
   }
 
   // --- Tags ----------------------------------------------------------------
@@ -322,33 +334,62 @@ class ChartPageReader {
   void AppendRow() {
     const DateTime end = (start_ > pageBase_ ? start_ : pageBase_) + minutes{duration_};
     duration_ = 0;
-    std::string title = FoldTitleBrackets(title_);
-    std::string memo = FoldMemoBrackets(memo_);
+    // The row's texts are worked on in buffers kept from row to row.
+    std::string& title = row_title_;
+    std::string& memo = row_memo_;
+    title.assign(title_);
+    memo.assign(memo_);
+    title = FoldTitleBrackets(std::move(title));
+    memo = FoldMemoBrackets(std::move(memo));
     AddMaximumExtensionWarning(memo);
     DropLeadingTime(title, memo);
     MoveMarkers(title, memo);
     memo = AddExtensionNotice(memo, end);
 
     const DateTime soon = DateTime{c_.clock.Today() + days{1}} + hours{4};
+    url_.assign(c_.siteBase).append(url_path_);
     TMemTable& table = c_.tableMas;
+    const MasFields& f = fields_;
     table.Append();
-    table.SetDateTime("StartDateTime", start_);
-    table.SetText("TVChannel", station_);
-    table.SetDateTime("EndDateTime", end);
-    table.SetText("Title", title);
-    table.SetText("Memo", memo);
-    table.SetText("url", c_.siteBase + url_path_);
-    table.SetText("GCODE", "");
-    table.SetText("Filler", "");
-    table.SetInteger("Categorie", category_);
-    table.SetInteger("flag", start_ < soon ? kFlagSoon : kFlagLater);
+    table.SetDateTime(f.start, start_);
+    table.SetText(f.channel, station_);
+    table.SetDateTime(f.end, end);
+    table.SetText(f.title, title);
+    table.SetText(f.memo, memo);
+    table.SetText(f.url, url_);
+    table.SetText(f.gcode, "");
+    table.SetText(f.filler, "");
+    table.SetInteger(f.category, category_);
+    table.SetInteger(f.flag, start_ < soon ? kFlagSoon : kFlagLater);
     table.Post();
     ++rows_;
   }
 
+  // The programme table's fields, looked up once for all rows.
+  struct MasFields {
+    explicit MasFields(const TMemTable& table)
+        : start(Require(table, "StartDateTime")),
+          channel(Require(table, "TVChannel")),
+          end(Require(table, "EndDateTime")),
+          title(Require(table, "Title")),
+          memo(Require(table, "Memo")),
+          url(Require(table, "url")),
+          gcode(Require(table, "GCODE")),
+          filler(Require(table, "Filler")),
+          category(Require(table, "Categorie")),
+          flag(Require(table, "flag")) {}
+    static std::size_t Require(const TMemTable& table, std::string_view name) {
+      const int index = table.FieldIndex(name);
+      if (index < 0) throw std::logic_error("no field named " + std::string(name));
+      return static_cast<std::size_t>(index);
+    }
+    std::size_t start, channel, end, title, memo, url, gcode, filler, category, flag;
+  };
+
   const std::string& path_;
   ChartPageContext& c_;
   const DateTime now_;
+  const MasFields fields_;
 
   int file_month_ = 0;
   int file_day_ = 0;
@@ -368,8 +409,13 @@ class ChartPageReader {
   std::string title_;
   std::string memo_;
   std::string url_path_;
+  std::string url_;  // the row's url
+  std::string row_title_;
+  std::string row_memo_;
   int rows_ = 0;
-
+  std::size_t handled_ = 0;  // nodes handled so far
+  TNodeArena arena_;         // the current node's bytes
+  std::string piece_;        // the current piece of the converted page
 };
 
 }  // namespace

@@ -143,31 +143,8 @@ std::size_t DecodeReferences(char* const s, const std::size_t n) {
   return w;
 }
 
-// Calls the parser's pump when its interval has passed, reading the clock only
-// every kBytesPerCheck bytes.
-class Pumper {
- public:
-  Pumper(const std::function<void()>& pump, std::chrono::steady_clock::duration interval)
-      : pump_(pump), interval_(interval), last_(std::chrono::steady_clock::now()) {}
-
-  void Count(std::size_t bytes) {
-    if (!pump_) return;
-    budget_ -= static_cast<std::ptrdiff_t>(bytes);
-    if (budget_ > 0) return;
-    budget_ = kBytesPerCheck;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_ < interval_) return;
-    pump_();
-    last_ = std::chrono::steady_clock::now();
-  }
-
- private:
-  static constexpr std::ptrdiff_t kBytesPerCheck = 4096;
-  const std::function<void()>& pump_;
-  std::chrono::steady_clock::duration interval_;
-  std::chrono::steady_clock::time_point last_;
-  std::ptrdiff_t budget_ = kBytesPerCheck;
-};
+// The clock is read only every this many bytes.
+constexpr std::ptrdiff_t kBytesPerPumpCheck = 4096;
 
 // Upper-cases, in place, the ASCII letters of a text copied into the arena,
 // from `from` on; a double-byte character is left as it is, so that a trail
@@ -274,8 +251,24 @@ void THTMLParam::Load(std::string_view piece, TNodeArena& arena) {
   LoadParam(*this, stored, stored.find('='), arena);
 }
 
-void THTMLTag::Load(std::string_view text, TNodeArena& arena) {
-  RawText = arena.Store(text);
+namespace {
+void LoadTag(THTMLTag& tag, std::string_view text, TNodeArena& arena);
+void LoadText(THTMLText& node, std::string_view text, TNodeArena& arena);
+}  // namespace
+
+void THTMLTag::Load(std::string_view text, TNodeArena& arena) { LoadTag(*this, arena.Store(text), arena); }
+
+void THTMLText::Load(std::string_view text, TNodeArena& arena) { LoadText(*this, arena.Store(text), arena); }
+
+namespace {
+
+// Fills a tag from its text, which stays where it is: it is followed by
+// TNodeArena::kPadding readable bytes and lives as long as the tag.
+void LoadTag(THTMLTag& tag, std::string_view text, TNodeArena& arena) {
+  auto& RawText = tag.RawText;
+  auto& Name = tag.Name;
+  auto& Params = tag.Params;
+  RawText = text;
   const std::size_t blank = byte_scan::Find(RawText, 0, ' ');
   Name = Upper(arena, RawText.substr(0, blank));
   Params = {};
@@ -309,8 +302,12 @@ void THTMLTag::Load(std::string_view text, TNodeArena& arena) {
   Params = {params, count};
 }
 
-void THTMLText::Load(std::string_view text, TNodeArena& arena) {
-  RawText = arena.Store(text);
+// Fills a text node from its text, which stays where it is and lives as long
+// as the node.
+void LoadText(THTMLText& node, std::string_view text, TNodeArena& arena) {
+  auto& RawText = node.RawText;
+  auto& Text = node.Text;
+  RawText = text;
   const std::size_t n = RawText.size();
   // Line breaks become blanks and every run of blanks one blank. Up to the
   // first line break or second blank in a row the text stays as it is; from
@@ -341,6 +338,8 @@ void THTMLText::Load(std::string_view text, TNodeArena& arena) {
   // References are decoded in place.
   Text = {begin, DecodeReferences(begin, static_cast<std::size_t>(out - begin))};
 }
+
+}  // namespace
 
 namespace {
 
@@ -380,78 +379,175 @@ void THTMLParser::LoadLines(std::string_view document) {
   if (start < n) Lines.emplace_back(document.substr(start));
 }
 
-void THTMLParser::EmitText(std::string_view text) {
-  std::get<THTMLText>(Nodes.emplace_back(std::in_place_type<THTMLText>)).Load(text, *arena_);
+THTMLNodeStream::THTMLNodeStream(TNodeArena& arena, THTMLNodeSink* sink, Keep keep,
+                                 const std::function<void()>& pump,
+                                 std::chrono::steady_clock::duration interval)
+    : arena_(arena),
+      sink_(sink),
+      keep_(keep),
+      pump_(pump),
+      interval_(interval),
+      last_pump_(std::chrono::steady_clock::now()),
+      pump_budget_(kBytesPerPumpCheck) {}
+
+// Calls the pump when its interval has passed, reading the clock only every
+// kBytesPerPumpCheck bytes.
+bool THTMLNodeStream::Pumped(std::size_t bytes) {
+  if (!pump_) return false;
+  pump_budget_ -= static_cast<std::ptrdiff_t>(bytes);
+  if (pump_budget_ > 0) return false;
+  pump_budget_ = kBytesPerPumpCheck;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_pump_ < interval_) return false;
+  pump_();
+  last_pump_ = std::chrono::steady_clock::now();
+  return true;
 }
 
-void THTMLParser::EmitTag(std::string_view text) {
-  std::get<THTMLTag>(Nodes.emplace_back(std::in_place_type<THTMLTag>)).Load(text, *arena_);
+void THTMLNodeStream::Emit() {
+  if (!sink_->Node(node_)) stopped_ = true;
+  if (keep_ == Keep::kCurrentNode) arena_.Reset();
 }
+
+void THTMLNodeStream::EmitText(std::string_view text, bool inLine) {
+  ++count_;
+  if (sink_ == nullptr) return;
+  LoadText(node_.emplace<THTMLText>(), inLine && in_place_ ? text : arena_.Store(text), arena_);
+  Emit();
+}
+
+void THTMLNodeStream::EmitTag(std::string_view text, bool inLine) {
+  ++count_;
+  if (sink_ == nullptr) return;
+  LoadTag(node_.emplace<THTMLTag>(), inLine && in_place_ ? text : arena_.Store(text), arena_);
+  Emit();
+}
+
+void THTMLNodeStream::Feed(std::string_view bytes, bool padded) {
+  const std::size_t n = bytes.size();
+  std::size_t p = 0;
+  if (skip_lf_ && n > 0) {
+    skip_lf_ = false;
+    if (bytes[0] == '\n') p = 1;
+  }
+  while (p < n && !stopped_) {
+    std::size_t end = byte_scan::FindEither(bytes, p, '\r', '\n');
+    if (end == n) {
+      carry_.append(bytes, p, n - p);
+      carrying_ = true;
+      break;
+    }
+    if (carrying_) {
+      carry_.append(bytes, p, end - p);
+      Line(carry_);
+      carry_.clear();
+      carrying_ = false;
+    } else {
+      in_place_ = padded && keep_ == Keep::kCurrentNode;
+      Line(bytes.substr(p, end - p));
+      in_place_ = false;
+    }
+    if (bytes[end] == '\r') {
+      if (end + 1 == n) {
+        skip_lf_ = true;
+      } else if (bytes[end + 1] == '\n') {
+        ++end;
+      }
+    }
+    p = end + 1;
+  }
+}
+
+// The bytes of a text or tag are collected in its pending buffer; one that
+// lies within a line is loaded from the line itself, which saves a copy.
+void THTMLNodeStream::Line(std::string_view rest) {
+  const std::size_t n = rest.size();
+  std::size_t p = 0;
+  while (p < n && !stopped_) {
+    const std::size_t q = byte_scan::FindEither(rest, p, '<', '>');
+    Pumped(q - p + 1);
+    std::string& pending = in_tag_ ? pending_tag_ : pending_text_;
+    if (q == n) {
+      pending.append(rest, p, n - p);
+      break;
+    }
+    const std::string_view piece = rest.substr(p, q - p);
+    p = q + 1;
+    if (in_tag_) {
+      if (rest[q] == '<') {  // a "<" inside a tag is dropped
+        pending.append(piece);
+        continue;
+      }
+      in_tag_ = false;
+      if (pending.empty()) {
+        EmitTag(piece, true);
+      } else {
+        pending.append(piece);
+        EmitTag(pending, false);
+        pending.clear();
+      }
+    } else if (rest[q] == '>') {
+      // A stray ">" makes a tag with an empty name; the text goes on.
+      pending.append(piece);
+      EmitTag({}, false);
+    } else {
+      in_tag_ = true;
+      if (pending.empty()) {
+        if (!piece.empty()) EmitText(piece, true);
+      } else {
+        pending.append(piece);
+        EmitText(pending, false);
+        pending.clear();
+      }
+    }
+  }
+  // A line break joins the lines of a text; the lines of a tag join without one.
+  if (!in_tag_ && !pending_text_.empty()) pending_text_ += '\n';
+}
+
+void THTMLNodeStream::Finish() {
+  if (carrying_) {
+    carrying_ = false;
+    Line(carry_);
+    carry_.clear();
+  }
+  if (stopped_) return;
+  if (in_tag_ && !pending_tag_.empty()) {
+    in_tag_ = false;
+    EmitTag(pending_tag_, false);
+    pending_tag_.clear();
+  }
+  if (!stopped_ && !in_tag_ && !pending_text_.empty()) {
+    EmitText(pending_text_, false);
+    pending_text_.clear();
+  }
+}
+
+namespace {
+
+// Appends every node to the parser's list.
+class CollectNodes : public THTMLNodeSink {
+ public:
+  explicit CollectNodes(std::vector<THTMLNode>& nodes) : nodes_(nodes) {}
+  bool Node(const THTMLNode& node) override {
+    nodes_.push_back(node);
+    return true;
+  }
+
+ private:
+  std::vector<THTMLNode>& nodes_;
+};
+
+}  // namespace
 
 void THTMLParser::Parse() {
-  pending_text_.clear();
-  pending_tag_.clear();
-  in_tag_ = false;
-  Pumper pumper(Pump, PumpInterval);
   std::size_t bytes = 0;
   for (const std::string& line : Lines) bytes += line.size() + 1;
   Nodes.reserve(Nodes.size() + bytes / 16);
-  // The bytes of a text or tag are collected in its pending buffer; one that
-  // lies within a line is loaded from the line itself, which saves a copy.
-  for (const std::string& line : Lines) {
-    const std::string_view rest(line);
-    const std::size_t n = rest.size();
-    std::size_t p = 0;
-    while (p < n) {
-      const std::size_t q = byte_scan::FindEither(rest, p, '<', '>');
-      pumper.Count(q - p + 1);
-      std::string& pending = in_tag_ ? pending_tag_ : pending_text_;
-      if (q == n) {
-        pending.append(rest, p, n - p);
-        break;
-      }
-      const std::string_view piece = rest.substr(p, q - p);
-      p = q + 1;
-      if (in_tag_) {
-        if (rest[q] == '<') {  // a "<" inside a tag is dropped
-          pending.append(piece);
-          continue;
-        }
-        if (pending.empty()) {
-          EmitTag(piece);
-        } else {
-          pending.append(piece);
-          EmitTag(pending);
-          pending.clear();
-        }
-        in_tag_ = false;
-      } else if (rest[q] == '>') {
-        // A stray ">" makes a tag with an empty name; the text goes on.
-        pending.append(piece);
-        EmitTag({});
-      } else {
-        if (pending.empty()) {
-          if (!piece.empty()) EmitText(piece);
-        } else {
-          pending.append(piece);
-          EmitText(pending);
-          pending.clear();
-        }
-        in_tag_ = true;
-      }
-    }
-    // A line break joins the lines of a text; the lines of a tag join without one.
-    if (!in_tag_ && !pending_text_.empty()) pending_text_ += '\n';
-  }
-  if (in_tag_ && !pending_tag_.empty()) {
-    EmitTag(pending_tag_);
-    pending_tag_.clear();
-    in_tag_ = false;
-  }
-  if (!in_tag_ && !pending_text_.empty()) {
-    EmitText(pending_text_);
-    pending_text_.clear();
-  }
+  CollectNodes collect(Nodes);
+  THTMLNodeStream stream(*arena_, &collect, THTMLNodeStream::Keep::kNodes, Pump, PumpInterval);
+  for (const std::string& line : Lines) stream.Line(line);
+  stream.Finish();
 }
 
 }  // namespace mimozabs

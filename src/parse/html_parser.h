@@ -67,6 +67,77 @@ class THTMLText {
 // A node is a tag or a text; std::get_if (or AsTag / AsText) tells them apart.
 using THTMLNode = std::variant<THTMLTag, THTMLText>;
 
+// Takes the nodes of a stream (THTMLNodeStream) one at a time.
+class THTMLNodeSink {
+ public:
+  virtual ~THTMLNodeSink() = default;
+  // One node, in document order; false ends the stream, which then cuts no
+  // further node.
+  virtual bool Node(const THTMLNode& node) = 0;
+};
+
+// The tokenizer's byte loop, fed one line at a time: cuts the document into
+// exactly the nodes that THTMLParser::Parse makes of the same lines and hands
+// each to the sink as soon as it is complete, so that a reader that needs one
+// node at a time never holds the page's nodes. Without a sink the nodes are
+// only counted.
+class THTMLNodeStream {
+ public:
+  enum class Keep {
+    kNodes,        // every node's bytes stay in the arena as long as it lives
+    kCurrentNode,  // the arena is reset after each node: a node and the bytes
+                   // it views are valid only until the sink returns
+  };
+
+  // `pump` (when set) is called whenever `interval` has passed since the
+  // last call (or since the stream began), as THTMLParser::Pump.
+  THTMLNodeStream(TNodeArena& arena, THTMLNodeSink* sink, Keep keep,
+                  const std::function<void()>& pump = {},
+                  std::chrono::steady_clock::duration interval = std::chrono::milliseconds(5));
+
+  // The next line of the document, without its line end.
+  void Line(std::string_view line);
+  // The next bytes of the document, cut into lines as THTMLParser::LoadLines
+  // cuts a document (at CR LF, a lone CR, a lone LF); a line that goes on
+  // past them waits for the next bytes. With `padded`, TNodeArena::kPadding
+  // readable bytes follow `bytes`, and with Keep::kCurrentNode the nodes that
+  // lie inside them view them where they are instead of a copy.
+  void Feed(std::string_view bytes, bool padded = false);
+  // The end of the document: the line still waiting, then what is pending,
+  // become the last nodes.
+  void Finish();
+
+  // The sink ended the stream; further lines are ignored.
+  bool Stopped() const { return stopped_; }
+  // Nodes cut so far.
+  std::size_t NodeCount() const { return count_; }
+
+ private:
+  // `inLine`: the text lies in the line being read and may be viewed there.
+  void EmitText(std::string_view text, bool inLine);
+  void EmitTag(std::string_view text, bool inLine);
+  void Emit();
+  bool Pumped(std::size_t bytes);
+
+  TNodeArena& arena_;
+  THTMLNodeSink* sink_;
+  Keep keep_;
+  std::function<void()> pump_;
+  std::chrono::steady_clock::duration interval_;
+  std::chrono::steady_clock::time_point last_pump_;
+  std::ptrdiff_t pump_budget_;
+  THTMLNode node_;
+  std::string pending_text_;
+  std::string pending_tag_;
+  std::string carry_;  // the start of a line that Feed has not seen the end of
+  bool carrying_ = false;
+  bool skip_lf_ = false;   // the last line ended in a CR; an LF next belongs to it
+  bool in_place_ = false;  // the current line may be viewed where it is
+  bool in_tag_ = false;
+  bool stopped_ = false;
+  std::size_t count_ = 0;
+};
+
 class THTMLParser {
  public:
   THTMLParser();
@@ -94,14 +165,8 @@ class THTMLParser {
   void Parse();
 
  private:
-  void EmitText(std::string_view text);
-  void EmitTag(std::string_view text);
-
   // Holds the bytes and parameter lists of all nodes; freed with the parser.
   std::unique_ptr<TNodeArena> arena_;
-  std::string pending_text_;
-  std::string pending_tag_;
-  bool in_tag_ = false;
 };
 
 // The node as a tag or a text, or nullptr when it is the other kind.

@@ -1,6 +1,8 @@
 // The storage of a tokenizer's nodes: bytes and parameter lists bumped from
 // large blocks and freed all at once with the arena, so that a page of ten
-// thousand nodes costs a handful of allocations. The blocks of a destroyed
+// thousand nodes costs a handful of allocations. An arena can also be rewound
+// and used again (Reset), so that a reader that needs one node at a time
+// keeps a few kilobytes, warm in the cache. The blocks of a destroyed
 // arena are kept (up to a few megabytes per thread) for the next one: pages
 // are tokenized one after another, and fresh memory costs a page fault for
 // every 4 KB touched, which was a third of the tokenizing time.
@@ -61,6 +63,11 @@ class TNodeArena {
   }
   static constexpr std::size_t kPadding = 8;
 
+  // Makes every byte handed out so far free again, keeping the blocks for
+  // what comes next. Under the address sanitizer the blocks are freed
+  // instead, so that a view kept past the reset is reported.
+  void Reset();
+
  private:
   void* AllocateInNewBlock(std::size_t bytes, std::size_t align);
 
@@ -69,6 +76,7 @@ class TNodeArena {
     std::size_t size;
   };
   std::vector<Block> blocks_;
+  std::size_t current_ = 0;  // the block that next_ points into
   char* next_ = nullptr;
   std::size_t left_ = 0;
   std::size_t block_size_ = std::size_t{64} << 10;

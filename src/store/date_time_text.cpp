@@ -54,23 +54,33 @@ void Put2(char* at, int value) {
 }  // namespace
 
 std::string FormatCsvDateTime(DateTime value) {
+  std::string out;
+  AppendCsvDateTime(out, value);
+  return out;
+}
+
+void AppendCsvDateTime(std::string& out, DateTime value) {
   const Parts p = Split(value);
   if (p.year < 0 || p.year > 9999) {
     char buffer[48];
     const int n = std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d:%02d", p.day, p.month,
                                 p.year, p.hour, p.minute, p.second);
-    return std::string(buffer, static_cast<std::size_t>(p.midnight ? n - 9 : n));
+    out.append(buffer, static_cast<std::size_t>(p.midnight ? n - 9 : n));
+    return;
   }
   char buffer[19] = {'0', '0', '/', '0', '0', '/', '0', '0', '0', '0', ' ', '0', '0', ':', '0', '0', ':', '0', '0'};
   Put2(buffer, p.day);
   Put2(buffer + 3, p.month);
   Put2(buffer + 6, p.year / 100);
   Put2(buffer + 8, p.year % 100);
-  if (p.midnight) return std::string(buffer, 10);
+  if (p.midnight) {
+    out.append(buffer, 10);
+    return;
+  }
   Put2(buffer + 11, p.hour);
   Put2(buffer + 14, p.minute);
   Put2(buffer + 17, p.second);
-  return std::string(buffer, 19);
+  out.append(buffer, 19);
 }
 
 std::string FormatStandardDateTime(DateTime value) {

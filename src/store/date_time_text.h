@@ -12,6 +12,8 @@ namespace mimozabs {
 
 // "dd/mm/yyyy", then " hh:nn:ss" unless the time of day is exactly 00:00:00.
 std::string FormatCsvDateTime(DateTime value);
+// The same, appended to `out`.
+void AppendCsvDateTime(std::string& out, DateTime value);
 // Reads the file form back: day, month and year of one to two, two and four
 // digits ("/" between them), optionally a space and "hh:nn" or "hh:nn:ss";
 // blanks around the whole are allowed. nullopt for anything else, also for a

@@ -166,28 +166,40 @@ void TMemTable::StoreText(std::size_t field, Row& row, std::string_view sjis) co
 }
 
 void TMemTable::SetText(std::string_view field, std::string_view sjis) {
-  const std::size_t index = RequireField(field);
+  SetText(RequireField(field), sjis);
+}
+
+void TMemTable::SetInteger(std::string_view field, std::int32_t value) {
+  SetInteger(RequireField(field), value);
+}
+
+void TMemTable::SetDateTime(std::string_view field, DateTime value) {
+  SetDateTime(RequireField(field), value);
+}
+
+void TMemTable::SetText(std::size_t index, std::string_view sjis) {
+  if (index >= fields_.size()) throw std::logic_error("field index out of range");
   Row& row = EditRow();
   switch (fields_[index].kind) {
     case FieldKind::kCalculated: return;
     case FieldKind::kText: StoreText(index, row, sjis); return;
-    default: throw std::logic_error("text set on a field that is no text: " + std::string(field));
+    default: throw std::logic_error("text set on a field that is no text: " + fields_[index].name);
   }
 }
 
-void TMemTable::SetInteger(std::string_view field, std::int32_t value) {
-  const std::size_t index = RequireField(field);
+void TMemTable::SetInteger(std::size_t index, std::int32_t value) {
+  if (index >= fields_.size()) throw std::logic_error("field index out of range");
   Row& row = EditRow();
   if (fields_[index].kind != FieldKind::kInteger)
-    throw std::logic_error("integer set on a field that is no integer: " + std::string(field));
+    throw std::logic_error("integer set on a field that is no integer: " + fields_[index].name);
   row[index] = value;
 }
 
-void TMemTable::SetDateTime(std::string_view field, DateTime value) {
-  const std::size_t index = RequireField(field);
+void TMemTable::SetDateTime(std::size_t index, DateTime value) {
+  if (index >= fields_.size()) throw std::logic_error("field index out of range");
   Row& row = EditRow();
   if (fields_[index].kind != FieldKind::kDateTime)
-    throw std::logic_error("date-time set on a field that is no date-time: " + std::string(field));
+    throw std::logic_error("date-time set on a field that is no date-time: " + fields_[index].name);
   row[index] = value;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -133,6 +134,11 @@ class TMemTable {
   void SetEmpty(std::string_view field);
   // The same by field index; `cell` must be empty or of the field's kind.
   void SetCell(std::size_t field, Cell cell);
+  // The same by field index (FieldIndex), for a caller that appends many
+  // rows and looks its fields up once.
+  void SetText(std::size_t field, std::string_view sjis);
+  void SetInteger(std::size_t field, std::int32_t value);
+  void SetDateTime(std::size_t field, DateTime value);
 
   // Read a field of the current row (of the row being appended or edited
   // while one is). An empty table reads every field as empty.
@@ -161,6 +167,11 @@ class TMemTable {
   // --- The table CSV form -------------------------------------------------
   // The whole file form of the table: header line and one line per row.
   std::string SaveToCsv() const;
+  // The same bytes handed to `write` in pieces of about `pieceBytes` (whole
+  // lines), so that a large table is written without a copy of its whole
+  // form; `write` returns false to stop (its error is the caller's to keep).
+  void WriteCsv(const std::function<bool(std::string_view)>& write,
+                std::size_t pieceBytes = std::size_t{1} << 20) const;
   // Replaces the rows with those of `bytes` (table CSV form) and makes the
   // table active. `fileLabel` names the source in an error message (UTF-8).
   TableStatus LoadFromCsv(std::string_view bytes, std::string_view fileLabel);

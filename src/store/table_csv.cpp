@@ -165,32 +165,52 @@ std::string TMemTable::SaveToCsv() const {
     for (const Cell& cell : row)
       if (const auto* t = std::get_if<std::string>(&cell)) estimate += t->size() + 4;
   out.reserve(estimate + rows_.size() * (fields_.size() * 4 + 32));
+  WriteCsv(
+      [&out](std::string_view piece) {
+        out.append(piece);
+        return true;
+      },
+      std::size_t{64} << 10);
+  return out;
+}
 
+void TMemTable::WriteCsv(const std::function<bool(std::string_view)>& write,
+                         std::size_t pieceBytes) const {
+  std::string out;
+  out.reserve(pieceBytes + 4096);
   for (std::size_t f = 0; f < fields_.size(); ++f) {
     if (f > 0) out.push_back(',');
     AppendQuoted(out, fields_[f].ColumnTitle());
   }
   out += ",\r\n";
-  for (const Row& row : rows_) {
+  char number[16];
+  for (std::size_t r = 0;; ++r) {
+    if (out.size() >= pieceBytes) {
+      if (!write(out)) return;
+      out.clear();
+    }
+    if (r == rows_.size()) break;
+    const Row& row = rows_[r];
     for (std::size_t f = 0; f < fields_.size(); ++f) {
       if (f > 0) out.push_back(',');
       if (fields_[f].kind == FieldKind::kCalculated) continue;
       const Cell& cell = row[f];
       if (const auto* text = std::get_if<std::string>(&cell)) {
         AppendEscapedText(out, *text);
-      } else if (const auto* number = std::get_if<std::int32_t>(&cell)) {
+      } else if (const auto* value = std::get_if<std::int32_t>(&cell)) {
+        const auto end = std::to_chars(number, number + sizeof number, *value).ptr;
         out.push_back('"');
-        out += std::to_string(*number);
+        out.append(number, end);
         out.push_back('"');
       } else if (const auto* time = std::get_if<DateTime>(&cell)) {
         out.push_back('"');
-        out += FormatCsvDateTime(*time);
+        AppendCsvDateTime(out, *time);
         out.push_back('"');
       }
     }
     out += ",\r\n";
   }
-  return out;
+  if (!out.empty()) (void)write(out);
 }
 
 TableStatus TMemTable::LoadFromCsv(std::string_view bytes, std::string_view fileLabel) {

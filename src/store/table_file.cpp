@@ -21,16 +21,20 @@ TableStatus Failure(std::error_code error, const std::string& path) {
   return {error, Utf8ToSjis(path) + ": " + Utf8ToSjis(error.message())};
 }
 
-// Writes `bytes` to a new file at `path`: a stale file of that name is removed
-// first and the new one is created exclusively (never through a planted link),
-// then flushed to the disk.
-std::error_code WriteNewFile(const std::string& path, std::string_view bytes) {
+// Writes the table's CSV form to a new file at `path`, a piece at a time: a
+// stale file of that name is removed first and the new one is created
+// exclusively (never through a planted link), then flushed to the disk.
+std::error_code WriteNewFile(const std::string& path, const TMemTable& table) {
   if (FileExists(path)) {
     if (std::error_code e = RemoveFile(path)) return e;
   }
   Result<File> file = File::CreateExclusive(path);
   if (!file) return file.error();
-  std::error_code e = file->WriteAll(bytes);
+  std::error_code e;
+  table.WriteCsv([&](std::string_view piece) {
+    e = file->WriteAll(piece);
+    return !e;
+  });
   if (!e) e = file->Flush();
   if (!e) e = file->Sync();
   const std::error_code closed = file->Close();
@@ -59,7 +63,7 @@ TableStatus TMemTable::Close() {
   if (!file_name_.empty() && !read_incomplete_) {
     const std::string temporary = ChangeFileExt(file_name_, ".$$$");
     std::string failedPath = temporary;
-    std::error_code e = WriteNewFile(temporary, SaveToCsv());
+    std::error_code e = WriteNewFile(temporary, *this);
     const bool had_file = !e && FileExists(file_name_);
     // The new file takes over the mode of the one it replaces.
     if (!e && had_file) e = CopyPermissions(file_name_, temporary);

@@ -71,6 +71,40 @@ TEST(TableCsvWrite, NulAndPercentEscapesAreOnePass) {
   EXPECT_NE(csv.find("\"%%0%0%%n%%\""), std::string::npos) << csv;
 }
 
+// The form in pieces is the same bytes, cut at line ends, whatever the piece
+// size; a writer that answers false gets no further piece.
+TEST(TableCsvWrite, PiecesAreWholeLinesOfTheSameBytes) {
+  TMemTable t = OpenMas();
+  for (int i = 0; i < 50; ++i) {
+    t.Append();
+    t.SetDateTime("StartDateTime", At(2024, 1, 5, i % 24, i));
+    t.SetText("Title", std::string(static_cast<std::size_t>(i * 7), 'x') + "%\"");
+    t.SetInteger("Categorie", i);
+    t.Post();
+  }
+  const std::string whole = t.SaveToCsv();
+  for (const std::size_t pieceBytes : {std::size_t{1}, std::size_t{100}, std::size_t{4096}, whole.size() * 2}) {
+    SCOPED_TRACE(pieceBytes);
+    std::string joined;
+    std::size_t pieces = 0;
+    t.WriteCsv(
+        [&](std::string_view piece) {
+          EXPECT_TRUE(piece.size() >= 2 && piece.substr(piece.size() - 2) == "\r\n");
+          joined.append(piece);
+          ++pieces;
+          return true;
+        },
+        pieceBytes);
+    EXPECT_EQ(joined, whole);
+    if (pieceBytes == 1) {
+      EXPECT_EQ(pieces, 51u);  // the header, then every row alone
+    }
+  }
+  std::size_t calls = 0;
+  t.WriteCsv([&](std::string_view) { return ++calls < 3; }, 1);
+  EXPECT_EQ(calls, 3u);
+}
+
 TEST(TableCsvRoundTrip, EveryValueSurvivesAReopen) {
   TMemTable t = OpenMas();
   const std::string nasty = std::string("\"q\" 100% ", 9) + std::string(1, '\0') + "\r\n%c%n%0" +

@@ -95,6 +95,15 @@ bool LoadConversionTable(const char* command, const ChartOptions& options, TMemT
   return true;
 }
 
+void WriteTableOutput(const ChartOptions& options, const TMemTable& table) {
+  if (options.utf8) {
+    WriteOutput(options, table.SaveToCsv());
+    return;
+  }
+  table.WriteCsv([](std::string_view piece) { return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size(); });
+  std::fflush(stdout);
+}
+
 void WriteOutput(const ChartOptions& options, const std::string& sjis) {
   const std::string out = options.utf8 ? SjisToUtf8(sjis) : sjis;
   std::fwrite(out.data(), 1, out.size(), stdout);

@@ -36,5 +36,8 @@ bool LoadConversionTable(const char* command, const ChartOptions& options, TMemT
 
 // Writes Shift-JIS bytes to standard output, as UTF-8 with --utf8.
 void WriteOutput(const ChartOptions& options, const std::string& sjis);
+// The table's CSV form on standard output, as WriteOutput writes it; in
+// Shift-JIS it goes out a piece at a time, without a copy of the whole.
+void WriteTableOutput(const ChartOptions& options, const TMemTable& table);
 
 }  // namespace mimozabs::inspect

@@ -46,7 +46,7 @@ int Page(const std::vector<std::string>& args) {
     std::fprintf(stderr, "mimozabs-inspect page: %s\n", SjisToUtf8(error.what()).c_str());
     return 1;
   }
-  WriteOutput(*options, tableMas.SaveToCsv());
+  WriteTableOutput(*options, tableMas);
   std::fprintf(stderr, "result %d\n", result);
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::fprintf(stderr, "%s\t%s\n", SjisToUtf8(names[i]).c_str(), SjisToUtf8(ids[i]).c_str());
