@@ -1,9 +1,17 @@
+# The folder of each layer that holds its per-system code: src/NAME/win32 in
+# the Windows build, src/NAME/posix otherwise.
+if(WIN32)
+  set(MIMOZABS_SYSTEM_FOLDER win32)
+else()
+  set(MIMOZABS_SYSTEM_FOLDER posix)
+endif()
+
 # mimozabs_layer(NAME DEPS...): a static library of every .cpp in src/NAME (and
-# src/NAME/posix for the platform layer), linked to the layers it builds on.
-# A layer may add its own settings in src/NAME/layer.cmake.
+# its per-system folder, which only the platform layer has), linked to the
+# layers it builds on. A layer may add its own settings in src/NAME/layer.cmake.
 function(mimozabs_layer name)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp
-       ${PROJECT_SOURCE_DIR}/src/${name}/posix/*.cpp)
+       ${PROJECT_SOURCE_DIR}/src/${name}/${MIMOZABS_SYSTEM_FOLDER}/*.cpp)
   if(NOT sources)
     set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()

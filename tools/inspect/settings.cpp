@@ -10,6 +10,7 @@
 #include "app/pass_controller.h"
 #include "command.h"
 #include "platform/codec.h"
+#include "platform/paths.h"
 
 namespace mimozabs::inspect {
 namespace {
@@ -41,10 +42,10 @@ int Run(const std::vector<std::string>& args) {
       std::filesystem::absolute(std::filesystem::path(args[0])).parent_path();
   std::string folder = std::filesystem::path(DataFolderFromSetting(
                                                  settings.ReadHostSetting(kDataDir),
-                                                 (host / "plugin").string() + "/"))
+                                                 WithTrailingSeparator((host / "plugin").string())))
                            .lexically_normal()
                            .string();
-  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  folder = WithoutTrailingSeparator(std::move(folder));
   std::printf("data folder=%s\n", folder.c_str());
 
   const auto days = ParseWholeNumber(settings.ReadHostSetting(kDays));
