@@ -42,4 +42,10 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // The path with one trailing separator removed when it has one past its root.
 std::string WithoutTrailingSeparator(std::string path);
 
+// The path with "." segments and every ".." with the segment before it
+// removed (a ".." at the root is dropped, one at the start of a relative path
+// kept), repeated separators as one; the separator written is the first one
+// the path uses after its root. Names only: no link is looked at.
+std::string LexicallyNormal(std::string_view path);
+
 }  // namespace mimozabs

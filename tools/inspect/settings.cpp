@@ -38,14 +38,11 @@ int Run(const std::vector<std::string>& args) {
 
   // The host's folder is the folder of its settings file; the program lies
   // in a sub-folder of it.
-  const std::filesystem::path host =
-      std::filesystem::absolute(std::filesystem::path(args[0])).parent_path();
-  std::string folder = std::filesystem::path(DataFolderFromSetting(
-                                                 settings.ReadHostSetting(kDataDir),
-                                                 WithTrailingSeparator((host / "plugin").string())))
-                           .lexically_normal()
-                           .string();
-  folder = WithoutTrailingSeparator(std::move(folder));
+  const std::filesystem::path file(std::u8string(args[0].begin(), args[0].end()));
+  const std::u8string host = std::filesystem::absolute(file).parent_path().u8string();
+  const std::string plugin = JoinPath(std::string(host.begin(), host.end()), "plugin");
+  const std::string folder = WithoutTrailingSeparator(LexicallyNormal(
+      DataFolderFromSetting(settings.ReadHostSetting(kDataDir), WithTrailingSeparator(plugin))));
   std::printf("data folder=%s\n", folder.c_str());
 
   const auto days = ParseWholeNumber(settings.ReadHostSetting(kDays));
