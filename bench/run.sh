@@ -12,9 +12,10 @@ cmake --build build -j "$(nproc)"
 mkdir -p out/bench
 names=("$@")
 [ ${#names[@]} -gt 0 ] || names=(bench_convert bench_convert_tokenize bench_tokenizer bench_text_rules
-                                 bench_store bench_page bench_pass)
+                                 bench_store bench_page bench_pass bench_xmltv)
 for name in "${names[@]}"; do
   echo "== $name"
+  # Only grep's finding no line is forgiven; a benchmark that fails fails the run.
   build/bench/"$name" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-    | tee out/bench/"$name".txt | grep -E '_median|^BM_[A-Za-z]+/?[^ ]* ' || true
+    | tee out/bench/"$name".txt | { grep -E '_median|^BM_[A-Za-z]+/?[^ ]* ' || true; }
 done

@@ -36,11 +36,14 @@ set(MIMOZABS_POSIX_ONLY_TESTS
     # iconv as the reference reading
     platform/codec_iconv_test.cpp text/page_convert_test.cpp
     # the tool and children run through fork, kill and the shell
-    text/inspect_convert_test.cpp store/merge_kill_test.cpp app/pass_faults_test.cpp
+    text/inspect_convert_test.cpp store/merge_kill_test.cpp store/xmltv_kill_test.cpp
+    app/pass_faults_test.cpp app/pass_leftovers_test.cpp
     # symbolic links planted in the host's folders
     app/pass_hostile_folders_test.cpp
     # GNU wget against the sample site, which the test starts with fork
-    fetch/wget_site_test.cpp app/pass_run_test.cpp app/pass_downloader_test.cpp)
+    fetch/wget_site_test.cpp app/pass_run_test.cpp app/pass_downloader_test.cpp
+    # XMLTV's validator and Python's XML parser run on the written file
+    app/pass_xmltv_test.cpp)
 
 function(mimozabs_layer_tests name)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)

@@ -3,7 +3,7 @@
 # builds, starts the site, lays out a host folder with settings for one data
 # set that takes BS and a day count of 1, runs mimozabs (in a window when a
 # display is there, offscreen otherwise), and shows what reached the host's
-# data file and log.
+# data file and log, and the XMLTV file of the pass with XMLTV's validator on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -36,6 +36,7 @@ echo "listening on 127.0.0.1:$port"
 
 printf '%s\r\n' \
   '[TSetup]' 'NoDLLAfterDays_Text=1' "mimozabs_site_base=http://127.0.0.1:$port" \
+  'mimozabs_xmltv_file=../guide.xml' \
   '[TSetup.DataList_Items]' 'Count=1' \
   '[DataSet 0]' 'Area BSD=True' >"$host/ytk.ini"
 
@@ -52,8 +53,16 @@ data="$host/tvdata0.csv"
 [ -s "$data" ] || { echo "no rows reached $data" >&2; exit 1; }
 rows=$(($(wc -l <"$data") - 1))
 echo "== $data: $rows programme rows; the first ten, in UTF-8"
-# sed reads to the end (head would end iconv by SIGPIPE, a failure under pipefail).
-iconv -f CP932 -t UTF-8 "$data" | sed -n 1,11p
+# head reads the file itself, so nothing upstream of it is cut off (under
+# pipefail a writer killed by SIGPIPE would end the script); a line feed is
+# never part of a Shift-JIS character, so the lines split whole.
+head -n 11 "$data" | iconv -f CP932 -t UTF-8
 echo "== station files"
 echo "tvconvert.csv: $(($(wc -l <"$host/tvconvert.csv") - 1)) conversion pairs; tvchdata.csv: $(($(wc -l <"$host/tvchdata.csv") - 1)) stations"
+xmltv="$host/guide.xml"
+[ -s "$xmltv" ] || { echo "no XMLTV file at $xmltv" >&2; exit 1; }
+echo "== $xmltv: $(grep -c '<programme ' "$xmltv") programmes, $(wc -c <"$xmltv") bytes; the first"
+sed -n '/<programme /,/<\/programme>/{p;/<\/programme>/q;}' "$xmltv"
+echo "== tv_validate_file (the DTD of xmltv-util, not from the network)"
+XMLTV_SUPPLEMENT=$(dirname "$(dpkg -L xmltv-util | grep '/xmltv\.dtd$')") tv_validate_file "$xmltv"
 echo "The host folder stays in $host for a look."

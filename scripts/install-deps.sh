@@ -7,14 +7,15 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev pkg-config python3
   qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev fonts-ipafont-gothic xvfb xauth
-  wget binutils-mingw-w64-x86-64
+  wget binutils-mingw-w64-x86-64 git xmltv-util
 )
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  # Taken whole, not piped into grep -q: under pipefail a dpkg-query cut
+  # off by SIGPIPE would count the package as missing.
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = 'install ok installed' ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -50,9 +50,10 @@ compare() {  # compare LABEL ARGS...: both tools' standard output, byte for byte
   local label=$1
   shift
   "$linux_tool" "$@" >"$work/linux.out" 2>/dev/null || true
-  wine64 "$windows_tool" "$@" >"$work/windows.out" 2>/dev/null || true
+  wine64 "$windows_tool" "$@" >"$work/windows.out" 2>"$work/windows.err" || true
   if ! cmp -s "$work/linux.out" "$work/windows.out"; then
     echo "mimozabs-inspect $label: the Windows output differs" >&2
+    head -n 5 "$work/windows.err" >&2
     diff <(od -c "$work/linux.out") <(od -c "$work/windows.out") | head -n 20 >&2
     return 1
   fi
@@ -66,6 +67,7 @@ done
 compare settings settings "$root/tests/platform/data/settings/ytk.ini" || failed=1
 compare version version "$root/tests/platform/data/version/version_fixture.dll" || failed=1
 compare "pass" pass "$work/pages" --utf8 --now "2026-12-22 10:00:00" || failed=1
-echo "mimozabs-inspect.exe: $pages pages, settings, version and pass compared"
+compare "xmltv" xmltv "$work/pages" --now "2026-12-22 10:00:00" || failed=1
+echo "mimozabs-inspect.exe: $pages pages, settings, version, pass and xmltv compared"
 [ "$failed" -eq 0 ] || { echo "the Windows stage failed" >&2; exit 1; }
 ls -l "$windows_build"/tools/inspect/mimozabs-inspect.exe "$windows_build"/test_*.exe | awk '{print $5, $NF}'

@@ -2,8 +2,10 @@
 
 #include <stdexcept>
 
+#include "app/xmltv_output.h"
 #include "fetch/cache_names.h"
 #include "fetch/download_plan.h"
+#include "fetch/leftover_temp_files.h"
 #include "fetch/site_address.h"
 #include "parse/parse_pass.h"
 #include "platform/files.h"
@@ -51,6 +53,7 @@ DownloadInputs EnginePhases::Download(PageFetcher& fetcher) {
 }
 
 void EnginePhases::PurgeCache() {
+  if (in_.removeLeftovers) RemoveLeftoverTempFiles(GetTempFolder());
   NoFetcher none;
   DownloadInputs download = Download(none);
   mimozabs::PurgeCache(download);
@@ -80,6 +83,7 @@ void EnginePhases::ParseChartPages() {
                            in_.state.FirstDay,
                            in_.state.LastDay,
                            GetTempFolder()};
+  context.stationCodes = &station_codes_;
   context.tablesBusy = [this](bool busy) {
     tables_busy_ = busy;
     if (!busy && close_pending_) CloseTables();
@@ -88,12 +92,19 @@ void EnginePhases::ParseChartPages() {
 }
 
 void EnginePhases::MergeIntoDataSets() {
+  const std::string intermediate = GetTempFolder() + kIntermediateFileName;
+  XmltvOutput xmltv(XmltvOutputInputs{in_.settings, in_.log, in_.view, in_.programFolder,
+                                      ListingsSiteBase(in_.settings), station_codes_});
+  // The merge deletes the intermediate file: the rows are taken first.
+  xmltv.TakeRows(intermediate);
   const MergeResult result = mimozabs::MergeIntoDataSets(
-      HostFolder(), GetTempFolder() + kIntermediateFileName, in_.settings,
-      in_.state.DataSetCount, in_.state.Flags, in_.view);
+      HostFolder(), intermediate, in_.settings, in_.state.DataSetCount, in_.state.Flags, in_.view);
   // A file that cannot be opened ends the merge silently; a write that fails
   // half-way is an error of the pass.
   if (result.outcome == MergeResult::Outcome::kIoFailed) throw std::runtime_error(result.message);
+  // The XMLTV file follows a pass whose rows reached the host, unless the
+  // user stopped it.
+  if (result.rowsMerged > 0 && result.outcome != MergeResult::Outcome::kStopped) xmltv.Write();
 }
 
 void EnginePhases::CloseTables() {

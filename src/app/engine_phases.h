@@ -1,5 +1,6 @@
 // The phases of a pass over the real engine: station tables, cache purge and
-// download, parse pass, merge. Holds the tables and the downloader.
+// download, parse pass, merge (and the XMLTV file when the host asks for
+// one). Holds the tables and the downloader.
 #pragma once
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/sleeper.h"
 #include "platform/paths.h"
+#include "store/station_tables.h"
 #include "store/table.h"
 
 namespace mimozabs {
@@ -29,6 +31,9 @@ struct EnginePhasesInputs {
   // The program's folder, ending in "/"; the host's files are "../" from it.
   std::string programFolder;
   WgetSettings wget;
+  // The purge also removes the temporary files that killed passes left; only
+  // the holder of the single-instance mark may.
+  bool removeLeftovers = false;
 };
 
 class EnginePhases : public PassPhases {
@@ -58,6 +63,8 @@ class EnginePhases : public PassPhases {
   TMemTable table_mas_;
   TMemTable table_tv_;
   TMemTable table_tv_ch_data_;
+  // The site's code of every station this pass's pages showed.
+  StationCodes station_codes_;
   WgetDownloader downloader_;
   bool tables_busy_ = false;
   bool close_pending_ = false;

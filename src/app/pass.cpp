@@ -18,7 +18,8 @@ Pass::Pass(PassView& view, TLogFile& log, PassEnvironment environment)
         WgetSettings wget = environment.wget;
         wget.workingFolder = program_folder_;
         return EnginePhasesInputs{view,      state_,           settings_, log_,
-                                  environment.clock, environment.sleeper, program_folder_, wget};
+                                  environment.clock, environment.sleeper, program_folder_, wget,
+                                  environment.holdsInstanceMark};
       }()),
       controller_(PassControllerInputs{
           view, state_, phases_, settings_, log_, environment.sleeper, program_folder_,

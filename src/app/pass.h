@@ -22,6 +22,9 @@ struct PassEnvironment {
   Sleeper& sleeper;
   // The downloader; its working folder is set to the program's folder.
   WgetSettings wget;
+  // True while this process holds the single-instance mark: only then does
+  // the pass clear what killed passes left in the temporary folder.
+  bool holdsInstanceMark = false;
 };
 
 class Pass {

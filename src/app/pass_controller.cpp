@@ -29,13 +29,18 @@ const Texts& T() {
 }  // namespace
 
 std::string DataFolderFromSetting(const std::string& setting, const std::string& programFolder) {
-  std::string folder = setting.empty() ? programFolder + ".." : SjisToUtf8(setting);
-  // The program's folder is the working folder: a relative setting is taken from there.
-  if (!IsAbsolutePath(folder)) folder = programFolder + folder;
+  std::string folder = setting.empty() ? programFolder + ".." : PathFromSetting(setting, programFolder);
   // One trailing separator goes. The test looks at the UTF-8 path, where no
   // byte of a character is a separator: the trail byte 0x5C of a Shift-JIS
   // character such as "ソ" (83 5C) is never taken for a "\".
   return WithoutTrailingSeparator(std::move(folder));
+}
+
+std::string PathFromSetting(const std::string& setting, const std::string& programFolder) {
+  std::string path = SjisToUtf8(setting);
+  // The program's folder is the working folder: a relative setting is taken from there.
+  if (!IsAbsolutePath(path)) path = programFolder + path;
+  return path;
 }
 
 PassController::PassController(PassControllerInputs inputs) : in_(std::move(inputs)) {

@@ -64,4 +64,8 @@ class PassController {
 // one trailing "/" removed. Returns a file-system path.
 std::string DataFolderFromSetting(const std::string& setting, const std::string& programFolder);
 
+// A path setting (Shift-JIS, not empty) as a file-system path: a relative
+// one is taken from the program's folder, the working folder of the program.
+std::string PathFromSetting(const std::string& setting, const std::string& programFolder);
+
 }  // namespace mimozabs

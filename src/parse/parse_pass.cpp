@@ -106,6 +106,7 @@ void ParsePages(ParsePassContext& c, bool fastMode) {
       const int result = ParseChartPage(path, page);
       if (result == 0 && c.deleteFailedPages) (void)RemoveFile(path);
       Require(RecordStations(c.tableTVChData, stationNames, stationIds));
+      if (c.stationCodes) NoteStationCodes(*c.stationCodes, stationNames, stationIds);
       stationNames.clear();
       stationIds.clear();
       if (++counter > pageCount) counter = pageCount;

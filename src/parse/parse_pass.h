@@ -12,6 +12,7 @@
 #include "core/pass_view.h"
 #include "platform/clock.h"
 #include "platform/sleeper.h"
+#include "store/station_tables.h"
 #include "store/table.h"
 
 namespace mimozabs {
@@ -39,6 +40,8 @@ struct ParsePassContext {
   // A page that gives too few programmes is deleted so that a later pass
   // fetches it again; tools that only look at pages turn this off.
   bool deleteFailedPages = true;
+  // When given, every page's stations are noted in it (name -> site code).
+  StationCodes* stationCodes = nullptr;
   // Told true before and false after each long step on the programme table
   // (writing, reading back, sorting), which runs on a helper thread while
   // the window's messages keep running; the tables' owner holds back a

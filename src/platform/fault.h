@@ -19,7 +19,8 @@ bool Fired();
 std::string_view FiredOperation();
 
 // Called by every file and process operation that can fail (open, write,
-// flush, rename, copy, delete, create folder, process start); true means the
+// flush, sync, folder sync, rename, copy, delete, create folder, process
+// start); true means the
 // operation must fail as the OS would (with EIO). `what` names the operation
 // (a literal: FiredOperation() keeps it).
 bool ShouldFail(std::string_view what);

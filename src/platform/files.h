@@ -6,6 +6,7 @@
 // and, when the seam says so, fails with EIO without touching the file system.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,12 @@
 #include "platform/result.h"
 
 namespace mimozabs {
+
+// Who may read a newly created file.
+enum class NewFileAccess {
+  kOwnerOnly,  // 0600
+  kUsual,      // as any new file: 0666 less the umask
+};
 
 // An open file; closed when destroyed (errors of that close are lost: call
 // Close() where they matter). Reads and writes go straight to the OS.
@@ -41,10 +48,11 @@ class File {
   static Result<File> CreateTruncate(const std::string& path);
   // A file for appending at its end, created when missing.
   static Result<File> OpenAppend(const std::string& path);
-  // A new file for writing, owner-only (0600). Fails (errc::file_exists) when
-  // anything exists under the name, also a symbolic link, which is never
-  // followed.
-  static Result<File> CreateExclusive(const std::string& path);
+  // A new file for writing, owner-only (0600) unless `access` says
+  // otherwise. Fails (errc::file_exists) when anything exists under the
+  // name, also a symbolic link, which is never followed.
+  static Result<File> CreateExclusive(const std::string& path,
+                                      NewFileAccess access = NewFileAccess::kOwnerOnly);
 
   bool is_open() const { return handle_ != kNoHandle; }
 
@@ -82,6 +90,15 @@ class File {
 std::error_code RenameReplace(const std::string& from, const std::string& to,
                               const std::function<void()>& pump = {});
 
+// Forces the entries of the folder that holds `path` to the disk (fsync of
+// the folder), so that a rename to `path` outlives a power cut: without it
+// the old file, or on some file systems neither name, can come back. Call it
+// after RenameReplace when the file is worth it. Where the rename itself is
+// already durable (the Windows build renames with write-through) it is a
+// success without work; so is a folder that the system cannot sync. With a
+// `pump`, that runs every few milliseconds while the disk works.
+std::error_code SyncFolderOf(const std::string& path, const std::function<void()>& pump = {});
+
 enum class CopyMode {
   kReplace,      // an existing destination is replaced; a failure leaves it as it was
   kFailIfExists  // fails (errc::file_exists) when the destination exists
@@ -114,6 +131,17 @@ std::error_code CreateFolders(const std::string& path);
 // character (one UTF-8 character) and "*" for any run of characters; all else
 // matches itself, with letter case significant. Folders are not listed.
 Result<std::vector<std::string>> ListFiles(const std::string& folder, std::string_view pattern);
+
+// A file of a listing with the time since it was last written, by the
+// system's clock (negative for a time ahead of it).
+struct FileAge {
+  std::string name;
+  std::chrono::milliseconds age{0};
+};
+// The files in `folder` that match `pattern` as ListFiles matches them and
+// belong to this user, sorted by name, each with its age. Symbolic links are
+// neither followed nor listed.
+Result<std::vector<FileAge>> ListOwnFilesWithAge(const std::string& folder, std::string_view pattern);
 
 // True when `name` matches `pattern` as ListFiles matches them.
 bool MatchesFilePattern(std::string_view name, std::string_view pattern);

@@ -267,7 +267,9 @@ std::error_code WriteIniString(const std::string& file, std::string_view section
     if (std::error_code e = CopyPermissions(file, *temp)) return fail(e);
   }
   if (std::error_code e = RenameReplace(*temp, file)) return fail(e);
-  return {};
+  // The file is the new one now; its folder goes to the disk too, so that
+  // the change outlives a power cut.
+  return SyncFolderOf(file);
 }
 
 }  // namespace mimozabs

@@ -54,9 +54,11 @@ std::string ReadIniString(const std::string& file, std::string_view section,
 
 // Sets `key` of `section` in the settings file `file` to `value`, creating the
 // file when it is missing. The new content goes to a fresh file beside it that
-// is then renamed over it, so a failed write leaves the old file as it was. A
-// file that exists but cannot be read is left alone (the error is returned),
-// and so are texts that cannot be one line (errc::invalid_argument).
+// is then renamed over it, and the folder is synced, so a failed write leaves
+// the old file as it was (only a failing folder sync reports an error with the
+// new file in place). A file that exists but cannot be read is left alone
+// (the error is returned), and so are texts that cannot be one line
+// (errc::invalid_argument).
 std::error_code WriteIniString(const std::string& file, std::string_view section,
                                std::string_view key, std::string_view value);
 

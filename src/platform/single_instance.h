@@ -15,6 +15,10 @@ namespace mimozabs {
 // a name that is empty or holds "/" or a NUL). Test and take are one step.
 bool CheckSingleInstance(const std::string& name);
 
+// True while this process holds a mark (from a CheckSingleInstance that
+// returned true until ReleaseSingleInstance).
+bool HoldsSingleInstance();
+
 // Gives the mark back; harmless when none is held.
 void ReleaseSingleInstance();
 

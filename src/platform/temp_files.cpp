@@ -49,6 +49,23 @@ std::string GetTempFolder() {
   return WithTrailingSeparator(SystemTempFolder());
 }
 
+bool IsTempFileName(std::string_view name) {
+  constexpr std::string_view kPrefix = "_v";
+  constexpr std::string_view kSuffix = ".tmp";
+  if (name.size() < kPrefix.size() + 7 + kSuffix.size() || name.substr(0, 2) != kPrefix ||
+      name.substr(name.size() - kSuffix.size()) != kSuffix) {
+    return false;
+  }
+  const std::string_view digits = name.substr(2, name.size() - kPrefix.size() - kSuffix.size());
+  if (digits.size() > 9) return false;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+  }
+  const auto two = [&](std::size_t at) { return (digits[at] - '0') * 10 + (digits[at + 1] - '0'); };
+  const std::string_view millis = digits.substr(6);
+  return two(0) < 24 && two(2) < 60 && two(4) < 60 && (millis == "0" || millis.front() != '0');
+}
+
 Result<std::string> MakeTempFileNameIn(const std::string& folder, const Clock& clock) {
   LocalMillis at = clock.Now();
   std::error_code last;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/result.h"
@@ -22,6 +23,11 @@ std::string GetTempFolder();
 // no planted file or link is ever opened. The caller opens the file for
 // writing and deletes it when done.
 Result<std::string> MakeTempFileName(const Clock& clock);
+
+// True for a name (without its folder) of exactly the form that
+// MakeTempFileName gives: "_v", the hour 00 to 23, the minute and the second
+// 00 to 59, the milliseconds 0 to 999 without leading zeros, ".tmp".
+bool IsTempFileName(std::string_view name);
 
 // The same in a given folder (ending in a separator); for tests.
 Result<std::string> MakeTempFileNameIn(const std::string& folder, const Clock& clock);

@@ -2,6 +2,7 @@
 // the data file "tvdata" + n + ".csv" of every host data set that takes BS.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <system_error>
 
@@ -15,11 +16,14 @@ struct MergeResult {
     kCompleted,   // every data set done; the intermediate file is deleted
     kStopped,     // StopRequested ended the merge; the intermediate file is deleted
     kOpenFailed,  // a file could not be opened: the merge ended silently there
-    kIoFailed,    // a read, write, flush or rename failed: the merge ended there
+    kIoFailed,    // a read, write, flush, sync or rename failed: the merge ended there
   };
   Outcome outcome = Outcome::kCompleted;
   std::error_code error;  // for kOpenFailed and kIoFailed
   std::string message;    // Shift-JIS, for kIoFailed: the file and what went wrong
+  // Programme rows (header lines not counted) that reached a data file whose
+  // new content was committed, summed over the data sets.
+  std::size_t rowsMerged = 0;
 };
 
 // The data file of data set n in the host folder: hostFolder + "tvdata" + n + ".csv".
@@ -30,7 +34,7 @@ std::string DataFileName(const std::string& hostFolder, int n);
 // anything, writes the data file's old lines and then the intermediate
 // file's lines (its header line only into a data file that did not exist) to
 // a new file beside the data file, flushes it to the disk and renames it over
-// the data file, which keeps its permissions. StopRequested and SkipRequested
+// the data file, which keeps its permissions, then syncs the folder. StopRequested and SkipRequested
 // are tested before each line of the intermediate file; a stop or skip keeps
 // the rows copied so far. Every line written ends in CR LF. A failure leaves
 // the data file in hand exactly as it was and the intermediate file and the

@@ -103,10 +103,22 @@ TableStatus RecordStations(TMemTable& tableTVChData, const std::vector<std::stri
     const std::string_view id = i < stationIds.size() ? std::string_view(stationIds[i]) : std::string_view();
     tableTVChData.Append();
     tableTVChData.SetText("TVChannel", name);
-    tableTVChData.SetText("TVChannelNo", id.size() > 3 ? id.substr(3, 3) : std::string_view());
+    tableTVChData.SetText("TVChannelNo", ChannelNumberOfCode(id));
     tableTVChData.Post();
   }
   return tableTVChData.Close();
+}
+
+std::string_view ChannelNumberOfCode(std::string_view code) {
+  return code.size() > 3 ? code.substr(3, 3) : std::string_view();
+}
+
+void NoteStationCodes(StationCodes& codes, const std::vector<std::string>& stationNames,
+                      const std::vector<std::string>& stationIds) {
+  for (std::size_t i = 0; i < stationNames.size(); ++i) {
+    if (IsBlank(stationNames[i])) continue;
+    codes.try_emplace(stationNames[i], i < stationIds.size() ? stationIds[i] : std::string());
+  }
 }
 
 }  // namespace mimozabs

@@ -5,6 +5,8 @@
 // under the extension ".old".
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,5 +46,19 @@ std::string ConvertStationName(const TMemTable& tableTV, std::string_view name);
 // code at the same index), skipping names that are blank, and closes it.
 TableStatus RecordStations(TMemTable& tableTVChData, const std::vector<std::string>& stationNames,
                            const std::vector<std::string>& stationIds);
+
+// The channel number of a station code as the station data table keeps it:
+// its characters 4 to 6 (fewer, or none, when the code is shorter).
+std::string_view ChannelNumberOfCode(std::string_view code);
+
+// The site's station code of every station name a pass has seen (name after
+// conversion, both Shift-JIS). The first code seen for a name stays, as the
+// station data table keeps a station's first number.
+using StationCodes = std::map<std::string, std::string, std::less<>>;
+
+// Adds the page's stations (index-aligned names and codes) that `codes`
+// does not hold yet; blank names are skipped.
+void NoteStationCodes(StationCodes& codes, const std::vector<std::string>& stationNames,
+                      const std::vector<std::string>& stationIds);
 
 }  // namespace mimozabs

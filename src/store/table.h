@@ -87,7 +87,9 @@ class TMemTable {
   // Cancels an unfinished append or edit, writes the file when a file name is
   // set (through the ".$$$" file and the backup extension), then drops every
   // row. When the file cannot be written the table stays open with its rows
-  // and the previous file stays as it was. Closing a closed table does nothing.
+  // and the previous file stays as it was (a failing sync of the folder after
+  // the rename also keeps the table open, the new file in place). Closing a
+  // closed table does nothing.
   TableStatus Close();
 
   // --- Cursor -------------------------------------------------------------

@@ -79,6 +79,9 @@ TableStatus TMemTable::Close() {
       failedPath = file_name_;
       e = RenameReplace(temporary, file_name_);
     }
+    // The folder to the disk as well: the rename (and the backup's, in the
+    // same folder) then outlives a power cut.
+    if (!e) e = SyncFolderOf(file_name_);
     if (e) {
       if (FileExists(temporary)) (void)RemoveFile(temporary);
       return Failure(e, failedPath);

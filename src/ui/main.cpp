@@ -18,6 +18,7 @@
 #include "ui/form_dll.h"
 #include "ui/pass_driver.h"
 #include "ui/plugin_application.h"
+#include "ui/qt_messages.h"
 #include "ui/setup_form.h"
 
 namespace {
@@ -43,7 +44,7 @@ int RunPass(mimozabs::PluginApplication& app, const std::string& folder, const s
   app.SetLog(&log);
   {
     TFormDLL form(log, ReadVersion(file));
-    Pass pass(form, log, PassEnvironment{folder, SystemClock(), SystemSleeper(), {}});
+    Pass pass(form, log, PassEnvironment{folder, SystemClock(), SystemSleeper(), {}, HoldsSingleInstance()});
     PassControllerDriver driver(pass.Controller());
     form.SetDriver(&driver);
     form.show();
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  // Qt's known, harmless noise stays off the standard error; its other
+  // messages still go there.
+  DropHarmlessQtMessages();
   {
     PluginApplication app(argc, argv);
     const std::string file = ProgramFilePath();

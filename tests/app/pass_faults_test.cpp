@@ -186,6 +186,8 @@ std::vector<std::string> CheckRun(const ChildReport& report, const Outcome& o,
   auto problem = [&](const std::string& what) { problems.push_back(what); };
   const std::string op = report.operation;
   const bool removeFailed = op == "remove";
+  // A folder sync fails after its rename: the file is the new one by then.
+  const bool afterRename = op == "sync folder";
 
   // The log: its old lines, then whole lines.
   std::vector<std::string> lines;
@@ -277,6 +279,20 @@ std::vector<std::string> CheckRun(const ChildReport& report, const Outcome& o,
     if (missing > 1 && !defaulted) problem(std::to_string(missing) + " log lines missing");
   }
 
+  // A file's sync and its folder's sync fail alike: during the pass, the
+  // pass ends with an error line that names the file (or the new file
+  // beside it) and the system's error; in the tables' close as the window
+  // closes, after the pass, neither is logged.
+  if ((op == "sync" || op == "sync folder") && report.logActive && !report.reachedEnd) {
+    const bool named = errors.size() == 1 && Contains(errors[0], ": Input/output error (C.ERROR)") &&
+                       (Contains(errors[0], "/tvdata0.csv") || Contains(errors[0], "/tvconvert.") ||
+                        Contains(errors[0], "/tvchdata.") || Contains(errors[0], "/mimozabsd."));
+    if (!named) {
+      problem("a failing " + op + " is not logged as the error of its file: " +
+              (errors.empty() ? std::string("no error line") : errors[0]));
+    }
+  }
+
   // The data file: old bytes, or old bytes and all new rows.
   if (planChanged) {
     // A longer plan: old bytes, then whole rows and no second header.
@@ -294,7 +310,7 @@ std::vector<std::string> CheckRun(const ChildReport& report, const Outcome& o,
             std::to_string(SplitCrLfLines(o.data).size()) + " lines, expected " +
             std::to_string(SplitCrLfLines(expected->data).size()) + ")");
   }
-  if (!report.reachedEnd && o.data != kOldData && op != "remove") {
+  if (!report.reachedEnd && o.data != kOldData && op != "remove" && !afterRename) {
     problem("the data file changed although the pass failed before its end");
   }
 
@@ -345,7 +361,7 @@ std::vector<std::string> CheckRun(const ChildReport& report, const Outcome& o,
   // Temporary files: the intermediate file may stay when the merge did not
   // end; anything else only when deleting it was the failure.
   for (const std::string& name : o.tempFiles) {
-    if (name == "mimozabsd.dat" && o.data == kOldData) continue;
+    if (name == "mimozabsd.dat" && (o.data == kOldData || afterRename)) continue;
     if (removeFailed) continue;
     problem("left in the temporary folder: " + name);
   }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "platform/fault.h"
@@ -99,6 +100,20 @@ TEST_F(FilesTest, RenameReplacesAtomicallyAndPermissionsCopy) {
   EXPECT_TRUE(RenameReplace(dir_ / "new", dir_ / "old"));
 }
 
+// The folder of a path is synced: the path's own folder, "." for a bare
+// name, "/" for a name in the root; a missing folder is an error.
+TEST_F(FilesTest, SyncsTheFolderOfAPath) {
+  dir_.Write("file", "x");
+  EXPECT_FALSE(SyncFolderOf(dir_ / "file"));
+  EXPECT_FALSE(SyncFolderOf(dir_ / "not-yet-there"));
+  EXPECT_FALSE(SyncFolderOf("bare-name"));
+  EXPECT_FALSE(SyncFolderOf("/bin"));
+  int pumps = 0;
+  EXPECT_FALSE(SyncFolderOf(dir_ / "file", [&] { ++pumps; }));
+  EXPECT_EQ(SyncFolderOf(dir_ / "missing/file"), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(SyncFolderOf(dir_ / "file/x"), std::errc::not_a_directory);
+}
+
 TEST_F(FilesTest, RemoveAndFolders) {
   dir_.Write("f", "x");
   EXPECT_FALSE(RemoveFile(dir_ / "f"));
@@ -124,6 +139,46 @@ TEST_F(FilesTest, ListsMatchingFilesOnly) {
   EXPECT_EQ(ListFiles(dir_.path(), "mimozabs?????.html").value(),
             (std::vector<std::string>{"mimozabs10105.html", "mimozabs11231.html"}));
   EXPECT_EQ(ListFiles(dir_ / "missing", "*").error(), std::errc::no_such_file_or_directory);
+}
+
+// A dangling link among the entries does not make the listing fail.
+TEST_F(FilesTest, ListingGoesPastADanglingLink) {
+  dir_.Write("a.html", "x");
+  ASSERT_EQ(symlink((dir_ / "gone").c_str(), (dir_ / "b.html").c_str()), 0);
+  dir_.Write("c.html", "x");
+  EXPECT_EQ(ListFiles(dir_.path(), "*.html").value(), (std::vector<std::string>{"a.html", "c.html"}));
+  EXPECT_EQ(ListOwnFilesWithAge(dir_.path(), "*.html").value().size(), 2u);
+}
+
+// The user's own regular files with their ages; links (also to a file),
+// folders and names that do not match are not listed.
+TEST_F(FilesTest, ListsOwnFilesWithTheirAges) {
+  dir_.Write("old.tmp", "x");
+  dir_.Write("new.tmp", "x");
+  dir_.Write("ahead.tmp", "x");
+  dir_.Write("other.txt", "x");
+  ASSERT_EQ(symlink((dir_ / "old.tmp").c_str(), (dir_ / "link.tmp").c_str()), 0);
+  CreateFolder(dir_ / "folder.tmp");
+  using namespace std::chrono;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::filesystem::last_write_time(dir_ / "old.tmp", now - hours(2));
+  std::filesystem::last_write_time(dir_ / "ahead.tmp", now + minutes(10));
+  const std::vector<FileAge> files = ListOwnFilesWithAge(dir_.path(), "*.tmp").value();
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].name, "ahead.tmp");
+  EXPECT_LT(files[0].age, -minutes(9));
+  EXPECT_EQ(files[1].name, "new.tmp");
+  EXPECT_GE(files[1].age, milliseconds(0));
+  EXPECT_LT(files[1].age, minutes(1));
+  EXPECT_EQ(files[2].name, "old.tmp");
+  EXPECT_GT(files[2].age, hours(2) - minutes(1));
+  EXPECT_LT(files[2].age, hours(2) + minutes(1));
+  EXPECT_EQ(ListOwnFilesWithAge(dir_ / "missing", "*").error(), std::errc::no_such_file_or_directory);
+  if (geteuid() == 0) {
+    // Someone else's file, as root can make one, is not ours to list.
+    ASSERT_EQ(chown((dir_ / "new.tmp").c_str(), 12345, 12345), 0);
+    EXPECT_EQ(ListOwnFilesWithAge(dir_.path(), "*.tmp").value().size(), 2u);
+  }
 }
 
 struct PatternCase {
@@ -167,12 +222,14 @@ TEST_F(FilesTest, FaultSeamFailsEachOperation) {
       {"flush", [&] { return open_file->Flush(); }},
       {"sync", [&] { return open_file->Sync(); }},
       {"rename", [&] { return RenameReplace(dir_ / "src", dir_ / "renamed"); }},
+      {"sync folder", [&] { return SyncFolderOf(dir_ / "src"); }},
       {"copy", [&] { return CopyFile(dir_ / "src", dir_ / "copy", CopyMode::kReplace); }},
       {"remove", [&] { return RemoveFile(dir_ / "src"); }},
       {"size", [&] { return FileSize(dir_ / "src").error(); }},
       {"folder", [&] { return CreateFolder(dir_ / "d"); }},
       {"folders", [&] { return CreateFolders(dir_ / "e/f"); }},
       {"list", [&] { return ListFiles(dir_.path(), "*").error(); }},
+      {"list with ages", [&] { return ListOwnFilesWithAge(dir_.path(), "*").error(); }},
       {"permissions", [&] { return CopyPermissions(dir_ / "src", dir_ / "open"); }},
   };
   for (const auto& [what, run] : operations) {

@@ -178,13 +178,15 @@ TEST(IniFileTest, FailedWriteLeavesTheFileAsItWas) {
   ScratchFolder dir;
   const std::string file = dir / "ytk.ini";
   const std::string before = "[TSetup]\r\nA=1\r\n";
-  std::ofstream(file, std::ios::binary) << before;
   // Fail each fallible step in turn until a write gets through.
   bool succeeded = false;
   for (std::uint64_t nth = 1; nth < 20 && !succeeded; ++nth) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << before;
     fault::FailAt(nth);
     const std::error_code error = WriteIniString(file, "TSetup", "A", "2");
     const bool fired = fault::Fired();
+    // Only the folder's sync comes after the rename.
+    const bool renamed = fault::FiredOperation() == "sync folder";
     fault::FailAt(0);
     if (!fired) {
       EXPECT_FALSE(error);
@@ -192,7 +194,7 @@ TEST(IniFileTest, FailedWriteLeavesTheFileAsItWas) {
       break;
     }
     EXPECT_TRUE(error) << nth;
-    EXPECT_EQ(Slurp(file), before) << nth;
+    EXPECT_EQ(Slurp(file), renamed ? "[TSetup]\r\nA=2\r\n" : before) << nth;
     int entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
       ++entries;

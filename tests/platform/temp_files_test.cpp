@@ -138,6 +138,48 @@ TEST_F(TempFileNameTest, FailuresAreReported) {
   EXPECT_TRUE(ListFiles(dir_.path(), "*").value().empty());
 }
 
+// Exactly the names MakeTempFileName can give count as its names: every
+// millisecond of a day, and nothing that merely looks alike.
+TEST(TempFileNameFormTest, EveryNameMadeIsRecognised) {
+  FixedClock clock(At(0, 0, 0, 0));
+  ScratchFolder dir;
+  for (int step = 0; step < 2000; ++step) {
+    // Steps of 43.2 s + 7 ms reach every hour and all millisecond lengths.
+    clock.Advance(milliseconds(43207));
+    const std::string path = MakeTempFileNameIn(dir.path(), clock).value();
+    const std::string name = path.substr(dir.path().size());
+    EXPECT_TRUE(IsTempFileName(name)) << name;
+    RemoveFile(path);
+  }
+}
+
+struct NameCase {
+  const char* name;
+  bool ours;
+};
+
+class TempFileNameFormCases : public testing::TestWithParam<NameCase> {};
+
+TEST_P(TempFileNameFormCases, Recognises) { EXPECT_EQ(IsTempFileName(GetParam().name), GetParam().ours); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TempFileNameFormCases,
+    testing::Values(NameCase{"_v0000000.tmp", true},     // 00:00:00.0
+                    NameCase{"_v1234567.tmp", true},     // 12:34:56.7
+                    NameCase{"_v12345678.tmp", true},    // 12:34:56.78
+                    NameCase{"_v123456789.tmp", true},   // 12:34:56.789
+                    NameCase{"_v235959999.tmp", true},   // 23:59:59.999
+                    NameCase{"_v123456.tmp", false},     // no milliseconds
+                    NameCase{"_v1234567890.tmp", false}, // too many digits
+                    NameCase{"_v12345607.tmp", false},   // milliseconds with a leading zero
+                    NameCase{"_v2434567.tmp", false},    // hour 24
+                    NameCase{"_v1260567.tmp", false},    // minute 60
+                    NameCase{"_v1234607.tmp", false},    // second 60
+                    NameCase{"_v12a4567.tmp", false}, NameCase{"x_v1234567.tmp", false},
+                    NameCase{"_v1234567.tmp.bak", false}, NameCase{"_v1234567.TMP", false},
+                    NameCase{"_V1234567.tmp", false}, NameCase{"_v1234567tmp", false},
+                    NameCase{"_v.tmp", false}, NameCase{"", false}));
+
 TEST_F(TempFileNameTest, UsesTheTemporaryFolder) {
   TempEnvironment environment;
   setenv("TMPDIR", dir_.path().c_str(), 1);

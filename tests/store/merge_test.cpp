@@ -185,6 +185,7 @@ TEST_F(Merge, FailingAtEveryFileOperationLosesNothing) {
 
   std::uint64_t n = 1;
   int failures = 0;
+  int folderSyncFailures = 0;
   for (;; ++n) {
     for (int d = 0; d < 5; ++d) {
       std::filesystem::remove(Data(d));
@@ -194,7 +195,15 @@ TEST_F(Merge, FailingAtEveryFileOperationLosesNothing) {
     fault::FailAt(n);
     const MergeResult result = Run(5);
     const bool fired = fault::Fired();
+    const std::string operation(fault::FiredOperation());
     fault::FailAt(0);
+    if (operation == "sync folder") {
+      // After the rename: reported like a failing file sync, naming the data
+      // file, which holds its new rows.
+      ++folderSyncFailures;
+      EXPECT_EQ(result.outcome, Outcome::kIoFailed) << n;
+      EXPECT_NE(result.message.find("tvdata"), std::string::npos) << result.message;
+    }
 
     bool inHandSeen = false;  // data sets after the first incomplete one are untouched
     for (int d = 0; d < 5; ++d) {
@@ -239,6 +248,7 @@ TEST_F(Merge, FailingAtEveryFileOperationLosesNothing) {
               failures);
   RecordProperty("merge_fail_at_n_runs", static_cast<int>(n));
   EXPECT_GT(n, 10u);
+  EXPECT_EQ(folderSyncFailures, 4) << "one folder sync for each data set that takes BS";
 }
 
 }  // namespace

@@ -67,6 +67,8 @@ struct ChildRun {
   // nothing fails but the calls are counted.
   std::uint64_t failAt = 0;
   WgetSettings wget;
+  // The pass runs as the holder of the single-instance mark.
+  bool holdsInstanceMark = false;
 };
 
 // Starts the pass in a child process; the parent gets the child's id.
@@ -82,7 +84,7 @@ inline pid_t StartPassChild(const RunFolder& folder, const ChildRun& run) {
   fault::FailAt(run.failAt == 0 ? ~std::uint64_t{0} : run.failAt);
   {
     TLogFile log(clock, folder.Plugin(), folder.Plugin() + "/mimozabs");
-    Pass pass(view, log, PassEnvironment{folder.Plugin(), clock, sleeper, run.wget});
+    Pass pass(view, log, PassEnvironment{folder.Plugin(), clock, sleeper, run.wget, run.holdsInstanceMark});
     pass.Controller().FormActivate();
     pass.Controller().FormClose();
     report.logActive = log.Active();

@@ -89,6 +89,33 @@ inline void SetEnvironment(const std::string& name, const char* value) {
 #endif
 }
 
+// Sets the time a file or folder was last written to `age` before now (a
+// negative age is ahead of the clock). On Windows through SetFileTime, which
+// also reaches a folder (the standard library's call opens only files there).
+inline bool SetWriteAge(const std::string& path, std::chrono::milliseconds age) {
+#ifdef _WIN32
+  const std::wstring wide = PathOf(path).wstring();
+  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  const auto ticks = static_cast<long long>((static_cast<unsigned long long>(now.dwHighDateTime) << 32) |
+                                            now.dwLowDateTime) -
+                     static_cast<long long>(age.count()) * 10000;  // 100 ns units
+  FILETIME then{static_cast<DWORD>(static_cast<unsigned long long>(ticks) & 0xFFFFFFFFu),
+                static_cast<DWORD>(static_cast<unsigned long long>(ticks) >> 32)};
+  const bool set = ::SetFileTime(handle, nullptr, nullptr, &then) != 0;
+  ::CloseHandle(handle);
+  return set;
+#else
+  std::error_code error;
+  std::filesystem::last_write_time(PathOf(path), std::filesystem::file_time_type::clock::now() - age, error);
+  return !error;
+#endif
+}
+
 // Plants a symbolic link `link` to `target` (a file); false when the system
 // does not let this process make one (Windows without the privilege, Wine).
 inline bool PlantFileLink(const std::string& target, const std::string& link) {

@@ -47,9 +47,10 @@ struct ProgramHost {
     return env;
   }
 
-  void Start(QProcess& process, const QStringList& arguments, Screen screen = Screen::Offscreen) const {
+  void Start(QProcess& process, const QStringList& arguments, Screen screen = Screen::Offscreen,
+             QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) const {
     process.setProcessEnvironment(Environment(screen));
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(channels);
     process.start(QString::fromStdString(program), arguments);
     QVERIFY(process.waitForStarted());
   }

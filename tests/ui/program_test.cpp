@@ -7,6 +7,8 @@
 #include <string>
 
 #include "program_host.h"
+#include "support/scratch_folder.h"
+#include "ui/qt_messages.h"
 #include "ui_test_support.h"
 
 namespace mimozabs {
@@ -14,6 +16,10 @@ namespace {
 
 using Host = uitest::ProgramHost;
 using uitest::Screen;
+
+// The messages that reach the message handler installed before the filter.
+QStringList caught_messages;
+void CatchMessage(QtMsgType, const QMessageLogContext&, const QString& message) { caught_messages << message; }
 
 // Waits for the process to end by itself; false when it is still running.
 bool Ends(QProcess& process, int milliseconds) { return process.waitForFinished(milliseconds); }
@@ -101,6 +107,62 @@ class ProgramTest : public QObject {
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(host.PassLogged());
+  }
+
+  // Qt's two known, harmless warnings are dropped; any other message, also
+  // another warning about the runtime folder, goes on to the handler before.
+  void OnlyTheHarmlessQtMessagesAreDropped() {
+    const QtMessageHandler before = qInstallMessageHandler(&CatchMessage);
+    DropHarmlessQtMessages();
+    caught_messages.clear();
+    qWarning("This plugin does not support setting window masks");
+    qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'");
+    qWarning("QStandardPaths: wrong permissions on runtime directory /run/user/0, 0755 instead of 0700");
+    qWarning("This plugin does not support setting window masks either");
+    qInfo("This plugin does not support setting window masks");
+    qCritical("a real problem");
+    qInstallMessageHandler(before);
+    QCOMPARE(caught_messages,
+             (QStringList{QStringLiteral("QStandardPaths: wrong permissions on runtime directory /run/user/0, "
+                                         "0755 instead of 0700"),
+                          QStringLiteral("This plugin does not support setting window masks either"),
+                          QStringLiteral("This plugin does not support setting window masks"),
+                          QStringLiteral("a real problem")}));
+  }
+
+  // A pass on the offscreen platform, whose shaped window Qt warns about,
+  // writes nothing to the standard error.
+  void APassLeavesTheErrorStreamQuiet() {
+    Host host;
+    QProcess process;
+    host.Start(process, {}, Screen::Offscreen, QProcess::SeparateChannels);
+    QVERIFY(Ends(process, 20000));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(host.PassLogged());
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), QString());
+  }
+
+  // The program holds the single-instance mark through its pass, so the pass
+  // removes an old temporary file of its own form that a killed pass left;
+  // a young one and a look-alike stay.
+  void APassRemovesWhatAKilledPassLeft() {
+    Host host;
+    const auto plant = [&](const std::string& name, std::filesystem::file_time_type::duration age) {
+      testing::WriteFileBytes(host.root / ("temp/" + name), "bytes so far");
+      std::filesystem::last_write_time(host.root / ("temp/" + name),
+                                       std::filesystem::file_time_type::clock::now() - age);
+    };
+    plant("_v0101010.tmp", std::chrono::hours(2));
+    plant("_v0101011.tmp", std::chrono::minutes(1));
+    plant("_v0101010.tmp.bak", std::chrono::hours(2));
+    QProcess process;
+    host.Start(process, {});
+    QVERIFY(Ends(process, 20000));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(host.PassLogged());
+    QVERIFY(!std::filesystem::exists(host.root / "temp/_v0101010.tmp"));
+    QVERIFY(std::filesystem::exists(host.root / "temp/_v0101011.tmp"));
+    QVERIFY(std::filesystem::exists(host.root / "temp/_v0101010.tmp.bak"));
   }
 
   // The setup dialog has nothing to show on: it ends at once with exit code

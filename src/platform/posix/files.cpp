@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 
@@ -48,6 +49,13 @@ std::error_code CopyBytes(int from, int to) {
       done += static_cast<std::size_t>(put);
     }
   }
+}
+
+// The next entry of a folder; null at its end or on a failure, which errno
+// then tells apart (0 at the end).
+const dirent* ReadEntry(DIR* dir) {
+  errno = 0;
+  return ::readdir(dir);
 }
 
 }  // namespace
@@ -101,10 +109,11 @@ Result<File> File::OpenAppend(const std::string& path) {
   return File(fd);
 }
 
-Result<File> File::CreateExclusive(const std::string& path) {
+Result<File> File::CreateExclusive(const std::string& path, NewFileAccess access) {
   if (fault::ShouldFail("open")) return InjectedError();
   // O_EXCL with O_CREAT fails on any existing name, a symbolic link included.
-  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  const mode_t mode = access == NewFileAccess::kUsual ? 0666 : 0600;
+  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
   if (fd < 0) return LastError();
   return File(fd);
 }
@@ -185,6 +194,23 @@ std::error_code RenameReplace(const std::string& from, const std::string& to, co
   return CallWhilePumping(
       [&]() -> std::error_code { return ::rename(from.c_str(), to.c_str()) != 0 ? LastError() : std::error_code{}; },
       pump);
+}
+
+std::error_code SyncFolderOf(const std::string& path, const std::function<void()>& pump) {
+  if (fault::ShouldFail("sync folder")) return InjectedError();
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = OpenRetrying(folder, O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) {
+    // A folder that may be written but not read cannot be opened to sync.
+    return errno == EACCES ? std::error_code{} : LastError();
+  }
+  std::error_code error = CallWhilePumping(
+      [fd]() -> std::error_code { return ::fsync(fd) != 0 ? LastError() : std::error_code{}; }, pump);
+  ::close(fd);
+  // Some file systems cannot sync a folder at all; that is no failure.
+  if (error == std::errc::invalid_argument || error == std::errc::not_supported) error.clear();
+  return error;
 }
 
 std::error_code CopyFile(const std::string& from, const std::string& to, CopyMode mode) {
@@ -284,8 +310,9 @@ Result<std::vector<std::string>> ListFiles(const std::string& folder, std::strin
   if (dir == nullptr) return LastError();
   std::vector<std::string> names;
   const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
+  // errno tells the end of the folder from a failing read only when cleared
+  // before each read: a failed stat of an entry (a dangling link) sets it.
+  while (const dirent* entry = ReadEntry(dir)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == ".." || !MatchesFilePattern(name, pattern)) continue;
     bool regular = entry->d_type == DT_REG;
@@ -300,6 +327,34 @@ Result<std::vector<std::string>> ListFiles(const std::string& folder, std::strin
   if (err != 0) return std::error_code(err, std::generic_category());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+Result<std::vector<FileAge>> ListOwnFilesWithAge(const std::string& folder, std::string_view pattern) {
+  if (fault::ShouldFail("list")) return InjectedError();
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return LastError();
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::vector<FileAge> files;
+  const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  while (const dirent* entry = ReadEntry(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!MatchesFilePattern(name, pattern)) continue;
+    struct stat info {};
+    if (::lstat((base + std::string(name)).c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid()) {
+      continue;
+    }
+    using std::chrono::milliseconds;
+    const auto age = std::chrono::seconds(now.tv_sec - info.st_mtim.tv_sec) +
+                     std::chrono::nanoseconds(now.tv_nsec - info.st_mtim.tv_nsec);
+    files.push_back({std::string(name), std::chrono::duration_cast<milliseconds>(age)});
+  }
+  const int err = errno;
+  ::closedir(dir);
+  if (err != 0) return std::error_code(err, std::generic_category());
+  std::sort(files.begin(), files.end(), [](const FileAge& a, const FileAge& b) { return a.name < b.name; });
+  return files;
 }
 
 std::error_code CopyPermissions(const std::string& from, const std::string& to) {

@@ -67,6 +67,8 @@ bool CheckSingleInstance(const std::string& name) {
   return true;
 }
 
+bool HoldsSingleInstance() { return held_fd >= 0; }
+
 void ReleaseSingleInstance() {
   if (held_fd < 0) return;
   close(held_fd);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -140,7 +141,9 @@ Result<File> File::OpenAppend(const std::string& path) {
   return File(FromHandle(handle));
 }
 
-Result<File> File::CreateExclusive(const std::string& path) {
+// `access` has no Windows form: a new file takes the rights its folder passes
+// on (the user's own temporary folder is private to the user already).
+Result<File> File::CreateExclusive(const std::string& path, NewFileAccess /*access*/) {
   if (fault::ShouldFail("open")) return InjectedError();
   // CREATE_NEW fails on any existing name; with the reparse point flag a
   // link or junction there is such a name itself, never followed.
@@ -231,6 +234,13 @@ std::error_code RenameReplace(const std::string& from, const std::string& to, co
   if (fault::ShouldFail("rename")) return InjectedError();
   return CallWhilePumping(
       [&]() -> std::error_code { return MoveReplacing(from, to) ? std::error_code{} : LastError(); }, pump);
+}
+
+// The rename wrote through already; the seam is asked so that a failure
+// injected here behaves as on Linux.
+std::error_code SyncFolderOf(const std::string& /*path*/, const std::function<void()>& /*pump*/) {
+  if (fault::ShouldFail("sync folder")) return InjectedError();
+  return {};
 }
 
 std::error_code CopyFile(const std::string& from, const std::string& to, CopyMode mode) {
@@ -346,6 +356,46 @@ Result<std::vector<std::string>> ListFiles(const std::string& folder, std::strin
   if (err != ERROR_NO_MORE_FILES) return win32::ErrorFrom(err);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Windows has no owner test that means what the Linux one means; the files
+// listed are the regular ones (links and junctions left out) in a folder that
+// is the user's own, such as the temporary folder under the user's profile.
+Result<std::vector<FileAge>> ListOwnFilesWithAge(const std::string& folder, std::string_view pattern) {
+  if (fault::ShouldFail("list")) return InjectedError();
+  if (!FolderExists(folder)) {
+    return std::make_error_code(FileExists(folder) ? std::errc::not_a_directory
+                                                   : std::errc::no_such_file_or_directory);
+  }
+  FILETIME now_time{};
+  ::GetSystemTimeAsFileTime(&now_time);
+  const auto ticks = [](const FILETIME& time) {  // 100 ns units
+    return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+  };
+  const std::int64_t now = ticks(now_time);
+  WIN32_FIND_DATAW entry{};
+  HANDLE find = ::FindFirstFileExW(Widen(JoinPath(folder, "*")).c_str(), FindExInfoBasic, &entry,
+                                   FindExSearchNameMatch, nullptr, 0);
+  std::vector<FileAge> files;
+  if (find == INVALID_HANDLE_VALUE) {
+    if (::GetLastError() == ERROR_FILE_NOT_FOUND) return files;
+    return LastError();
+  }
+  DWORD err = ERROR_SUCCESS;
+  while (err == ERROR_SUCCESS) {
+    if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
+      std::string name = win32::Narrow(entry.cFileName);
+      if (MatchesFilePattern(name, pattern)) {
+        const std::chrono::milliseconds age((now - ticks(entry.ftLastWriteTime)) / 10000);
+        files.push_back({std::move(name), age});
+      }
+    }
+    if (::FindNextFileW(find, &entry) == 0) err = ::GetLastError();
+  }
+  ::FindClose(find);
+  if (err != ERROR_NO_MORE_FILES) return win32::ErrorFrom(err);
+  std::sort(files.begin(), files.end(), [](const FileAge& a, const FileAge& b) { return a.name < b.name; });
+  return files;
 }
 
 // Windows files carry no permission bits: a new file takes the folder's

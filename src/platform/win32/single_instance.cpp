@@ -26,6 +26,8 @@ bool CheckSingleInstance(const std::string& name) {
   return true;
 }
 
+bool HoldsSingleInstance() { return held_mutex != nullptr; }
+
 void ReleaseSingleInstance() {
   if (held_mutex == nullptr) return;
   ::CloseHandle(held_mutex);

@@ -1,0 +1,19 @@
+#include "fetch/leftover_temp_files.h"
+
+#include "platform/files.h"
+#include "platform/temp_files.h"
+
+namespace mimozabs {
+
+int RemoveLeftoverTempFiles(const std::string& tempFolder) {
+  const Result<std::vector<FileAge>> files = ListOwnFilesWithAge(tempFolder, "_v*.tmp");
+  if (!files) return 0;
+  int removed = 0;
+  for (const FileAge& file : *files) {
+    if (!IsTempFileName(file.name) || file.age < kLeftoverTempFileAge) continue;
+    if (!RemoveFile(tempFolder + file.name)) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace mimozabs

@@ -1,0 +1,23 @@
+// What a killed pass leaves in the temporary folder: the reserved temporary
+// file of the fetch (or the page conversion) it was in, with the bytes so
+// far. No step of a later pass would ever delete it, so the next pass clears
+// it up.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace mimozabs {
+
+// A temporary file younger than this may still be in use.
+inline constexpr std::chrono::hours kLeftoverTempFileAge{1};
+
+// Removes from `tempFolder` (ending in "/") the files of this user whose names have exactly
+// the form of the program's temporary files and that were last written at
+// least kLeftoverTempFileAge ago; returns how many went. Call it only while
+// this process holds the single-instance mark, so that no other pass of this
+// program is using one. A folder that cannot be listed or a file that cannot
+// be removed is left as it is, unreported: the pass does not depend on it.
+int RemoveLeftoverTempFiles(const std::string& tempFolder);
+
+}  // namespace mimozabs

@@ -1,0 +1,119 @@
+#include "pass_rows.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/host_settings.h"
+#include "core/log_sink.h"
+#include "parse/parse_pass.h"
+#include "platform/codec.h"
+#include "platform/files.h"
+#include "platform/sleeper.h"
+#include "platform/paths.h"
+#include "platform/temp_files.h"
+#include "store/programme_table.h"
+#include "store/station_tables.h"
+
+namespace mimozabs::inspect {
+namespace {
+
+constexpr const char kPagePattern[] = "mimozabs???????.html";
+
+class NoSettings : public HostSettings {
+ public:
+  std::string ReadHostSetting(const std::string&) const override { return {}; }
+  bool DataSetTakesBS(int) const override { return false; }
+  int ReadDataSetCount() const override { return 0; }
+};
+
+class StderrLog : public LogSink {
+ public:
+  bool WriteLine(const std::string& text, bool) override {
+    std::fprintf(stderr, "%s\n", SjisToUtf8(text).c_str());
+    return true;
+  }
+};
+
+class NoSleep : public Sleeper {
+ public:
+  void Sleep(std::chrono::milliseconds) override {}
+};
+
+// A private folder for the intermediate file, so that the command never
+// touches a pass's own "mimozabsd.dat": a reserved temporary name with ".d"
+// appended, created as a new folder (which fails rather than reuse anything
+// that is there).
+std::string MakePrivateFolder(const Clock& clock) {
+  Result<std::string> name = MakeTempFileName(clock);
+  if (!name) return {};
+  const std::string folder = *name + ".d";
+  const std::error_code error = CreateFolder(folder);
+  (void)RemoveFile(*name);
+  return error ? std::string() : WithTrailingSeparator(folder);
+}
+
+}  // namespace
+
+std::optional<PassRows> ReadPassRows(const char* command, const ChartOptions& options) {
+  std::string dir = options.target;
+  while (dir.size() > PathRootLength(dir) && IsPathSeparator(dir.back())) dir.pop_back();
+  if (!FolderExists(dir)) {
+    std::fprintf(stderr, "mimozabs-inspect %s: %s is no folder\n", command, dir.c_str());
+    return std::nullopt;
+  }
+  Result<std::vector<std::string>> names = ListFiles(dir, kPagePattern);
+  if (!names) {
+    std::fprintf(stderr, "mimozabs-inspect %s: cannot list %s: %s\n", command, dir.c_str(),
+                 names.error().message().c_str());
+    return std::nullopt;
+  }
+  std::vector<std::string> fetched;
+  for (const std::string& name : *names) fetched.push_back(JoinPath(dir, name));
+
+  TMemTable tableTV = MakeTableTV();
+  if (!LoadConversionTable(command, options, tableTV)) return std::nullopt;
+  // No file names: the station tables are read and extended in memory only.
+  TMemTable tableTVChData = MakeTableTVChData();
+  TMemTable tableMas = MakeTableMas();
+  const Clock& clock = OptionsClock(options);
+  const std::string folder = MakePrivateFolder(clock);
+  if (folder.empty()) {
+    std::fprintf(stderr, "mimozabs-inspect %s: cannot make a temporary folder\n", command);
+    return std::nullopt;
+  }
+  TransportFlags flags;
+  QuietView view;
+  NoSleep sleeper;
+  NoSettings settings;
+  StderrLog log;
+  PassRows rows;
+  ParsePassContext context{flags,         view,     clock,    sleeper,          settings,
+                           log,           options.siteBase,   tableMas,         tableTV,
+                           tableTVChData, dir,      fetched,  clock.Today(),    clock.Today(),
+                           folder};
+  context.deleteFailedPages = false;
+  context.stationCodes = &rows.stationCodes;
+  bool ok = false;
+  try {
+    ParseChartPages(context);
+    Result<std::string> bytes = ReadWholeFile(folder + kIntermediateFileName);
+    if (bytes) {
+      rows.intermediate = std::move(*bytes);
+      ok = true;
+    } else {
+      std::fprintf(stderr, "mimozabs-inspect %s: no intermediate file: %s\n", command,
+                   bytes.error().message().c_str());
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "mimozabs-inspect %s: %s\n", command, SjisToUtf8(error.what()).c_str());
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(std::u8string(folder.begin(), folder.end())), ignored);
+  if (!ok) return std::nullopt;
+  return rows;
+}
+
+}  // namespace mimozabs::inspect
