@@ -8,6 +8,7 @@
 #include "core/pump_timer.h"
 #include "platform/codec.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/pumped_call.h"
 #include "store/programme_table.h"
 #include "store/xmltv_document.h"
@@ -18,16 +19,22 @@ namespace {
 
 // True when `path` names one of the files the host reads or the plug-in
 // keeps for it in the host's folder: the XMLTV file never replaces them.
+// A UTF-8 path as a path object (on Windows a plain string would be read in
+// the ANSI code page).
+std::filesystem::path FileSystemPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 bool IsHostFile(const std::string& path, const std::string& programFolder, int dataSetCount) {
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::path target = fs::weakly_canonical(fs::path(path), error);
+  const fs::path target = fs::weakly_canonical(FileSystemPath(path), error);
   if (error) return false;  // the write will fail and say why
   std::vector<std::string> names = {"ytk.ini", "ytk.log", "tvconvert.csv", "tvconvert.old",
                                     "tvchdata.csv", "tvchdata.old"};
   for (int n = 0; n < dataSetCount; ++n) names.push_back("tvdata" + std::to_string(n) + ".csv");
   for (const std::string& name : names) {
-    const fs::path host = fs::weakly_canonical(fs::path(programFolder + "../" + name), error);
+    const fs::path host = fs::weakly_canonical(FileSystemPath(JoinPath(JoinPath(programFolder, ".."), name)), error);
     if (!error && host == target) return true;
   }
   return false;

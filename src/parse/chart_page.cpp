@@ -13,6 +13,7 @@
 #include "parse/programme_text.h"
 #include "platform/codec.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/sjis_case.h"
 #include "platform/temp_files.h"
 #include "store/station_tables.h"
@@ -51,8 +52,7 @@ const Literals& L() {
 const std::string& DashBar() { return L().bar; }
 
 std::string FileName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return std::string(FileNameOf(path));
 }
 
 // A date from numbers that may be out of range; nothing when they form no

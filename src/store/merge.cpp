@@ -4,6 +4,7 @@
 #include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
+#include "platform/paths.h"
 #include "store/replacement_file.h"
 
 namespace mimozabs {
@@ -34,9 +35,7 @@ MergeResult OpenFailure(std::size_t rowsMerged, std::error_code error) {
 }  // namespace
 
 std::string DataFileName(const std::string& hostFolder, int n) {
-  std::string name = hostFolder;
-  if (!name.empty() && name.back() != '/') name.push_back('/');
-  return name + "tvdata" + std::to_string(n) + ".csv";
+  return JoinPath(hostFolder, "tvdata" + std::to_string(n) + ".csv");
 }
 
 MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& intermediateFile,

@@ -2,6 +2,7 @@
 
 #include "platform/codec.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "store/replacement_file.h"
 
 namespace mimozabs {
@@ -15,7 +16,7 @@ XmltvFileStatus Failure(const std::string& path, std::error_code error) {
 
 XmltvFileStatus WriteXmltvFile(const std::string& path, std::string_view document,
                                const std::function<void()>& pump) {
-  if (path.empty() || path.back() == '/' || FolderExists(path)) {
+  if (path.empty() || IsPathSeparator(path.back()) || FolderExists(path)) {
     return Failure(path, std::make_error_code(std::errc::is_a_directory));
   }
   ReplacementFile file(pump);

@@ -1,7 +1,9 @@
 #include "fetch/leftover_temp_files.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <set>
@@ -9,6 +11,7 @@
 #include "platform/fault.h"
 #include "platform/files.h"
 #include "platform/scratch_folder.h"
+#include "support/portable.h"
 
 namespace mimozabs {
 namespace {
@@ -28,16 +31,18 @@ class LeftoverTempFiles : public ::testing::Test {
   void TearDown() override { fault::FailAt(0); }
 
   // A file last written `age` ago.
-  void Plant(const std::string& name, fs::file_time_type::duration age) {
+  void Plant(const std::string& name, milliseconds age) {
     dir_.Write(name, "bytes so far");
-    fs::last_write_time(dir_ / name, fs::file_time_type::clock::now() - age);
+    ASSERT_TRUE(portable::SetWriteAge(dir_ / name, age)) << name;
   }
 
   ScratchFolder dir_;
 };
 
 // Only an old file of the exact form goes; a fresh one, one of a minute
-// under the hour and every look-alike stay, however old.
+// under the hour and every look-alike stay, however old. (The look-alike in
+// capitals has a number of its own: on Windows names that differ in case
+// only are one file.)
 TEST_F(LeftoverTempFiles, OnlyOldFilesOfTheExactFormGo) {
   Plant("_v1234567.tmp", hours(2));
   Plant("_v235959999.tmp", hours(24 * 30));
@@ -46,7 +51,7 @@ TEST_F(LeftoverTempFiles, OnlyOldFilesOfTheExactFormGo) {
   Plant("_v1100000.tmp", minutes(59));             // not yet an hour
   Plant("_v1200000.tmp", -minutes(30));            // ahead of the clock
   for (const char* alike : {"_v123456.tmp", "_v1234567890.tmp", "_v12345607.tmp", "_v2534567.tmp",
-                            "x_v1234567.tmp", "_v1234567.tmp.bak", "_v1234567.TMP", "_v12a4567.tmp",
+                            "x_v1234567.tmp", "_v1234567.tmp.bak", "_v2345678.TMP", "_v12a4567.tmp",
                             "mimozabsd.dat", "tvconvert.$$$"}) {
     Plant(alike, hours(2));
   }
@@ -54,7 +59,7 @@ TEST_F(LeftoverTempFiles, OnlyOldFilesOfTheExactFormGo) {
   EXPECT_EQ(Names(dir_.path()),
             (std::set<std::string>{"_v1000000.tmp", "_v1100000.tmp", "_v1200000.tmp", "_v123456.tmp",
                                    "_v1234567890.tmp", "_v12345607.tmp", "_v2534567.tmp", "x_v1234567.tmp",
-                                   "_v1234567.tmp.bak", "_v1234567.TMP", "_v12a4567.tmp", "mimozabsd.dat",
+                                   "_v1234567.tmp.bak", "_v2345678.TMP", "_v12a4567.tmp", "mimozabsd.dat",
                                    "tvconvert.$$$"}));
 }
 
@@ -63,15 +68,19 @@ TEST_F(LeftoverTempFiles, OnlyOldFilesOfTheExactFormGo) {
 // another user's file in a shared temporary folder.
 TEST_F(LeftoverTempFiles, OnlyTheUsersOwnFilesGo) {
   Plant("target", hours(2));
-  ASSERT_EQ(symlink((dir_ / "target").c_str(), (dir_ / "_v1234567.tmp").c_str()), 0);
+  std::set<std::string> expected = {"target", "_v1234568.tmp"};
+  // Wine lets no program make a link; Linux always does.
+  if (portable::PlantFileLink(dir_ / "target", dir_ / "_v1234567.tmp")) expected.insert("_v1234567.tmp");
   fs::create_directory(dir_ / "_v1234568.tmp");
-  fs::last_write_time(dir_ / "_v1234568.tmp", fs::file_time_type::clock::now() - hours(2));
-  std::set<std::string> expected = {"target", "_v1234567.tmp", "_v1234568.tmp"};
+  ASSERT_TRUE(portable::SetWriteAge(dir_ / "_v1234568.tmp", hours(2)));
+#ifndef _WIN32
+  // Another user's file: only root can make one.
   if (geteuid() == 0) {
     Plant("_v1234569.tmp", hours(2));
     ASSERT_EQ(chown((dir_ / "_v1234569.tmp").c_str(), 12345, 12345), 0);
     expected.insert("_v1234569.tmp");
   }
+#endif
   EXPECT_EQ(RemoveLeftoverTempFiles(dir_.path()), 0);
   EXPECT_EQ(Names(dir_.path()), expected);
 }

@@ -1,7 +1,9 @@
 // The XMLTV document and file: text escaping, title markers, channel ids, the
 // programme elements, and the file that is replaced whole or not at all.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -227,12 +229,22 @@ TEST_F(XmltvDocumentTest, NoRowsGiveAnEmptyGuide) {
 // it was and nothing beside it; success replaces it whole.
 // Every failure before the rename keeps the old file; a failing folder sync
 // after it is reported too, and the file is then the complete new one.
+// Gives the file a mode that a new file would not get (Linux only: Windows
+// files have no mode bits).
+void KeepMode(const std::string& path) {
+#ifndef _WIN32
+  ::chmod(path.c_str(), 0640);
+#else
+  (void)path;
+#endif
+}
+
 TEST(XmltvFile, EveryFailureKeepsTheOldFileAndLeavesNothingBeside) {
   ScratchFolder folder;
   const std::string path = folder / "guide.xml";
   const std::string document(3u << 20, 'x');  // more than one piece
   WriteBytes(path, "old");
-  ::chmod(path.c_str(), 0640);
+  KeepMode(path);
 
   int failures = 0;
   for (std::uint64_t nth = 1;; ++nth) {
@@ -251,7 +263,7 @@ TEST(XmltvFile, EveryFailureKeepsTheOldFileAndLeavesNothingBeside) {
     if (operation == "sync folder") {
       EXPECT_EQ(ReadBytes(path), document) << "call " << nth;
       WriteBytes(path, "old");
-      ::chmod(path.c_str(), 0640);
+      KeepMode(path);
     } else {
       EXPECT_EQ(ReadBytes(path), "old") << "call " << nth << " (" << operation << ")";
     }
@@ -260,24 +272,33 @@ TEST(XmltvFile, EveryFailureKeepsTheOldFileAndLeavesNothingBeside) {
   EXPECT_GE(failures, 6);  // open, writes, flush, sync, rename, folder sync
   EXPECT_EQ(ReadBytes(path), document);
   EXPECT_EQ(folder.Names(), std::set<std::string>{"guide.xml"});
+#ifndef _WIN32
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u) << "a file that was there keeps its mode";
+#endif
 }
 
 TEST(XmltvFile, ANewFileIsReadableAsAnyNewFileAndAStaleNewFileGoes) {
   ScratchFolder folder;
   const std::string path = folder / "guide.xml";
   WriteBytes(path + ".new", "left by a killed pass");
+#ifndef _WIN32
   const mode_t old = ::umask(022);
+#endif
   const XmltvFileStatus status = WriteXmltvFile(path, "<tv/>", {});
+#ifndef _WIN32
   ::umask(old);
+#endif
   ASSERT_TRUE(status.ok()) << status.message;
   EXPECT_EQ(ReadBytes(path), "<tv/>");
   EXPECT_FALSE(store_test::Exists(path + ".new"));
+#ifndef _WIN32
+  // Windows files have no mode bits: a new file takes its folder's rights.
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
+#endif
 }
 
 TEST(XmltvFile, AFolderOrAMissingFolderIsAnErrorThatNamesTheFile) {

@@ -12,6 +12,7 @@
 #include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/sleeper.h"
+#include "platform/paths.h"
 #include "platform/temp_files.h"
 #include "store/programme_table.h"
 #include "store/station_tables.h"
@@ -51,14 +52,14 @@ std::string MakePrivateFolder(const Clock& clock) {
   const std::string folder = *name + ".d";
   const std::error_code error = CreateFolder(folder);
   (void)RemoveFile(*name);
-  return error ? std::string() : folder + "/";
+  return error ? std::string() : WithTrailingSeparator(folder);
 }
 
 }  // namespace
 
 std::optional<PassRows> ReadPassRows(const char* command, const ChartOptions& options) {
   std::string dir = options.target;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  while (dir.size() > PathRootLength(dir) && IsPathSeparator(dir.back())) dir.pop_back();
   if (!FolderExists(dir)) {
     std::fprintf(stderr, "mimozabs-inspect %s: %s is no folder\n", command, dir.c_str());
     return std::nullopt;
@@ -70,7 +71,7 @@ std::optional<PassRows> ReadPassRows(const char* command, const ChartOptions& op
     return std::nullopt;
   }
   std::vector<std::string> fetched;
-  for (const std::string& name : *names) fetched.push_back(dir + "/" + name);
+  for (const std::string& name : *names) fetched.push_back(JoinPath(dir, name));
 
   TMemTable tableTV = MakeTableTV();
   if (!LoadConversionTable(command, options, tableTV)) return std::nullopt;
@@ -110,7 +111,7 @@ std::optional<PassRows> ReadPassRows(const char* command, const ChartOptions& op
     std::fprintf(stderr, "mimozabs-inspect %s: %s\n", command, SjisToUtf8(error.what()).c_str());
   }
   std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  std::filesystem::remove_all(std::filesystem::path(std::u8string(folder.begin(), folder.end())), ignored);
   if (!ok) return std::nullopt;
   return rows;
 }

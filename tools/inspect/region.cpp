@@ -21,11 +21,12 @@ namespace {
 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& why) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
+  const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+  if (std::filesystem::is_directory(file, ec)) {
     why = "it is a folder";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
     why = std::strerror(errno);
     return false;
