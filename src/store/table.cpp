@@ -54,7 +54,8 @@ std::string_view CutToBytes(std::string_view sjis, std::size_t size) {
   return sjis.substr(0, end);
 }
 
-TMemTable::TMemTable(std::vector<FieldDef> fields) : fields_(std::move(fields)) {}
+TMemTable::TMemTable(std::vector<FieldDef> fields)
+    : fields_(std::move(fields)), rows_(fields_.size()) {}
 
 int TMemTable::FieldIndex(std::string_view name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i)
@@ -106,10 +107,10 @@ void TMemTable::MoveTo(std::size_t row) {
   bof_ = eof_ = false;
 }
 
-const Row* TMemTable::CurrentRow() const {
-  if (state_ != State::Browse) return &buffer_;
+const Cell* TMemTable::CurrentRow() const {
+  if (state_ != State::Browse) return buffer_.data();
   if (rows_.empty()) return nullptr;
-  return &rows_[cursor_];
+  return rows_.Cells(cursor_);
 }
 
 // --- Editing ------------------------------------------------------------
@@ -125,16 +126,18 @@ void TMemTable::Edit() {
   if (!active_) throw std::logic_error("table is not open");
   if (state_ != State::Browse) return;
   if (rows_.empty()) throw std::logic_error("no row to edit");
-  buffer_ = rows_[cursor_];
+  const Cell* row = rows_.Cells(cursor_);
+  buffer_.assign(row, row + fields_.size());
   state_ = State::Edit;
 }
 
 void TMemTable::Post() {
   if (state_ == State::Insert) {
-    rows_.push_back(std::move(buffer_));
+    rows_.PushBack(buffer_.data());
     cursor_ = rows_.size() - 1;
   } else if (state_ == State::Edit) {
-    rows_[cursor_] = std::move(buffer_);
+    Cell* row = rows_.Cells(cursor_);
+    for (std::size_t f = 0; f < fields_.size(); ++f) row[f] = std::move(buffer_[f]);
   } else {
     return;
   }
@@ -151,18 +154,23 @@ void TMemTable::Cancel() {
 void TMemTable::Delete() {
   Cancel();
   if (rows_.empty()) return;
-  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(cursor_));
+  rows_.Erase(cursor_);
   if (cursor_ >= rows_.size() && cursor_ > 0) --cursor_;
   bof_ = eof_ = rows_.empty();
 }
 
-Row& TMemTable::EditRow() {
+Cell* TMemTable::EditRow() {
   if (state_ == State::Browse) throw std::logic_error("table is not in append or edit state");
-  return buffer_;
+  return buffer_.data();
 }
 
-void TMemTable::StoreText(std::size_t field, Row& row, std::string_view sjis) const {
-  row[field] = std::string(CutToBytes(sjis, fields_[field].size));
+void TMemTable::StoreText(std::size_t field, Cell* row, std::string_view sjis) const {
+  const std::string_view cut = CutToBytes(sjis, fields_[field].size);
+  if (auto* text = std::get_if<std::string>(&row[field])) {
+    text->assign(cut);
+  } else {
+    row[field].emplace<std::string>(cut);
+  }
 }
 
 void TMemTable::SetText(std::string_view field, std::string_view sjis) {
@@ -179,7 +187,7 @@ void TMemTable::SetDateTime(std::string_view field, DateTime value) {
 
 void TMemTable::SetText(std::size_t index, std::string_view sjis) {
   if (index >= fields_.size()) throw std::logic_error("field index out of range");
-  Row& row = EditRow();
+  Cell* row = EditRow();
   switch (fields_[index].kind) {
     case FieldKind::kCalculated: return;
     case FieldKind::kText: StoreText(index, row, sjis); return;
@@ -189,7 +197,7 @@ void TMemTable::SetText(std::size_t index, std::string_view sjis) {
 
 void TMemTable::SetInteger(std::size_t index, std::int32_t value) {
   if (index >= fields_.size()) throw std::logic_error("field index out of range");
-  Row& row = EditRow();
+  Cell* row = EditRow();
   if (fields_[index].kind != FieldKind::kInteger)
     throw std::logic_error("integer set on a field that is no integer: " + fields_[index].name);
   row[index] = value;
@@ -197,7 +205,7 @@ void TMemTable::SetInteger(std::size_t index, std::int32_t value) {
 
 void TMemTable::SetDateTime(std::size_t index, DateTime value) {
   if (index >= fields_.size()) throw std::logic_error("field index out of range");
-  Row& row = EditRow();
+  Cell* row = EditRow();
   if (fields_[index].kind != FieldKind::kDateTime)
     throw std::logic_error("date-time set on a field that is no date-time: " + fields_[index].name);
   row[index] = value;
@@ -210,7 +218,7 @@ void TMemTable::SetEmpty(std::string_view field) {
 
 void TMemTable::SetCell(std::size_t field, Cell cell) {
   if (field >= fields_.size()) throw std::logic_error("field index out of range");
-  Row& row = EditRow();
+  Cell* row = EditRow();
   if (fields_[field].kind == FieldKind::kCalculated) return;
   if (std::holds_alternative<std::monostate>(cell)) {
     row[field] = Cell{};
@@ -226,9 +234,9 @@ void TMemTable::SetCell(std::size_t field, Cell cell) {
 // --- Reading --------------------------------------------------------------
 
 const Cell& TMemTable::CellAt(std::size_t field) const {
-  const Row* row = CurrentRow();
-  if (row == nullptr || field >= row->size()) return EmptyCell();
-  return (*row)[field];
+  const Cell* row = CurrentRow();
+  if (row == nullptr || field >= fields_.size()) return EmptyCell();
+  return row[field];
 }
 
 bool TMemTable::IsNull(std::string_view field) const {
@@ -256,7 +264,7 @@ std::optional<DateTime> TMemTable::AsDateTime(std::string_view field) const {
 bool TMemTable::Locate(std::string_view field, std::string_view value) {
   const std::size_t index = RequireField(field);
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const Cell& cell = rows_[i][index];
+    const Cell& cell = rows_.Cells(i)[index];
     bool match = false;
     if (const auto* text = std::get_if<std::string>(&cell)) {
       match = *text == value;
@@ -295,21 +303,21 @@ void TMemTable::Sort(std::string_view fieldList) {
     const std::size_t field = keys[k];
     if (fields_[field].kind == FieldKind::kText) {
       std::unordered_map<std::string_view, std::uint64_t> rank;
-      for (const Row& row : rows_)
-        if (const auto* text = std::get_if<std::string>(&row[field])) rank.emplace(*text, 0);
+      for (std::size_t r = 0; r < rows_.size(); ++r)
+        if (const auto* text = std::get_if<std::string>(&rows_.Cells(r)[field])) rank.emplace(*text, 0);
       std::vector<std::string_view> distinct;
       distinct.reserve(rank.size());
       for (const auto& entry : rank) distinct.push_back(entry.first);
       std::sort(distinct.begin(), distinct.end());
       for (std::size_t i = 0; i < distinct.size(); ++i) rank[distinct[i]] = i;
       for (std::size_t r = 0; r < rows_.size(); ++r) {
-        if (const auto* text = std::get_if<std::string>(&rows_[r][field]))
+        if (const auto* text = std::get_if<std::string>(&rows_.Cells(r)[field]))
           flat[r * width + k] = place(rank[*text]);
       }
       continue;
     }
     for (std::size_t r = 0; r < rows_.size(); ++r) {
-      const Cell& cell = rows_[r][field];
+      const Cell& cell = rows_.Cells(r)[field];
       if (const auto* number = std::get_if<std::int32_t>(&cell)) {
         flat[r * width + k] = place(static_cast<std::uint64_t>(static_cast<std::int64_t>(*number)) ^ (1ULL << 63));
       } else if (const auto* time = std::get_if<DateTime>(&cell)) {
@@ -335,10 +343,10 @@ void TMemTable::Sort(std::string_view fieldList) {
     }
     return false;
   });
-  std::vector<Row> sorted;
-  sorted.reserve(rows_.size());
-  for (const Entry& e : order) sorted.push_back(std::move(rows_[e.row]));
-  rows_ = std::move(sorted);
+  std::vector<std::size_t> sorted;
+  sorted.reserve(order.size());
+  for (const Entry& e : order) sorted.push_back(e.row);
+  rows_.Reorder(sorted);
   First();
 }
 

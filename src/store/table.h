@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "store/table_rows.h"
 
 namespace mimozabs {
 
@@ -34,10 +35,6 @@ struct FieldDef {
   const std::string& ColumnTitle() const { return title.empty() ? name : title; }
 };
 
-// One field of one row: empty (no value), or a value of the field's kind.
-// An empty field and a field holding the empty text are different.
-using Cell = std::variant<std::monostate, std::string, std::int32_t, DateTime>;
-using Row = std::vector<Cell>;
 
 // The outcome of an operation that touches the table's file. `message` is
 // Shift-JIS, ready for the log: the file, the line where one counts, and what
@@ -149,7 +146,7 @@ class TMemTable {
   std::optional<std::int32_t> AsInteger(std::string_view field) const;
   std::optional<DateTime> AsDateTime(std::string_view field) const;
   const Cell& CellAt(std::size_t field) const;
-  const Row& RowAt(std::size_t row) const { return rows_[row]; }
+  Row RowAt(std::size_t row) const { return rows_[row]; }
 
   // Makes the first row (in the current order) whose field `field` holds
   // exactly `value` (letter case included) the current row. An empty field
@@ -178,15 +175,15 @@ class TMemTable {
 
  private:
   std::size_t RequireField(std::string_view name) const;
-  Row& EditRow();
-  const Row* CurrentRow() const;
-  void StoreText(std::size_t field, Row& row, std::string_view sjis) const;
+  Cell* EditRow();
+  const Cell* CurrentRow() const;
+  void StoreText(std::size_t field, Cell* row, std::string_view sjis) const;
 
   std::vector<FieldDef> fields_;
   std::string file_name_;
   std::string backup_extension_;
-  std::vector<Row> rows_;
-  Row buffer_;
+  TableRows rows_;
+  std::vector<Cell> buffer_;  // the row being appended or edited
   std::size_t cursor_ = 0;
   State state_ = State::Browse;
   bool active_ = false;

@@ -161,8 +161,8 @@ class LineSplitter {
 std::string TMemTable::SaveToCsv() const {
   std::string out;
   std::size_t estimate = 64 * fields_.size();
-  for (const Row& row : rows_)
-    for (const Cell& cell : row)
+  for (std::size_t r = 0; r < rows_.size(); ++r)
+    for (const Cell& cell : rows_[r])
       if (const auto* t = std::get_if<std::string>(&cell)) estimate += t->size() + 4;
   out.reserve(estimate + rows_.size() * (fields_.size() * 4 + 32));
   WriteCsv(
@@ -190,7 +190,7 @@ void TMemTable::WriteCsv(const std::function<bool(std::string_view)>& write,
       out.clear();
     }
     if (r == rows_.size()) break;
-    const Row& row = rows_[r];
+    const Cell* row = rows_.Cells(r);
     for (std::size_t f = 0; f < fields_.size(); ++f) {
       if (f > 0) out.push_back(',');
       if (fields_[f].kind == FieldKind::kCalculated) continue;
@@ -215,7 +215,7 @@ void TMemTable::WriteCsv(const std::function<bool(std::string_view)>& write,
 
 TableStatus TMemTable::LoadFromCsv(std::string_view bytes, std::string_view fileLabel) {
   Cancel();
-  rows_.clear();
+  rows_.Clear();
   active_ = true;
   read_incomplete_ = false;
 
@@ -224,6 +224,7 @@ TableStatus TMemTable::LoadFromCsv(std::string_view bytes, std::string_view file
   std::size_t lineNumber = 0;
   std::vector<int> columnField;
   std::string value;
+  std::vector<Cell> row;
   TableStatus status;
 
   if (lines.Next(line, lineNumber)) {
@@ -251,7 +252,7 @@ TableStatus TMemTable::LoadFromCsv(std::string_view bytes, std::string_view file
   }
 
   while (lines.Next(line, lineNumber)) {
-    Row row(fields_.size());
+    row.assign(fields_.size(), Cell{});
     CellReader reader{line};
     bool failed = false;
     for (std::size_t column = 0; column < columnField.size(); ++column) {
@@ -300,7 +301,7 @@ TableStatus TMemTable::LoadFromCsv(std::string_view bytes, std::string_view file
       read_incomplete_ = true;
       break;
     }
-    rows_.push_back(std::move(row));
+    rows_.PushBack(row.data());
   }
   First();
   return status;

@@ -51,7 +51,7 @@ TableStatus TMemTable::Open() {
     if (!bytes) return Failure(bytes.error(), file_name_);
     return LoadFromCsv(*bytes, file_name_);
   }
-  rows_.clear();
+  rows_.Clear();
   read_incomplete_ = false;
   active_ = true;
   First();
@@ -91,7 +91,7 @@ TableStatus TMemTable::Close() {
       return Failure(e, failedPath);
     }
   }
-  rows_.clear();
+  rows_.Clear();
   buffer_.clear();
   read_incomplete_ = false;
   active_ = false;
