@@ -16,6 +16,7 @@ scripts/build-windows.sh "$windows_build"
 
 work=$(mktemp -d /tmp/mimozabs-windows-tests-XXXXXX)
 cleanup() {
+  stop_sites 2>/dev/null || true
   mimozabs_wine_stop 2>/dev/null || true
   rm -rf "$work"
 }
@@ -25,6 +26,31 @@ trap cleanup EXIT
 # One wine server for every program of the stage.
 wineserver -p
 
+# A test program under Wine cannot start the sample site (a Linux program)
+# itself: each program gets a site of its own, started here, its port in
+# MIMOZABS_SITE_PORT. Test folders go below MIMOZABS_TEST_ROOT, given as a
+# Windows path on Wine's drive Z: (the root of the Linux file system).
+site_pids=()
+start_site() {  # start_site NAME: a new site, its port in site_port
+  local out=$work/$1.site
+  python3 tests/site/site.py serve >"$out" 2>"$out.err" &
+  site_pids+=($!)
+  local tries=0
+  until grep -q '^PORT ' "$out" 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 200 ]; then echo "the sample site did not start: $(cat "$out.err")" >&2; return 1; fi
+    sleep 0.05
+  done
+  site_port=$(sed -n 's/^PORT //p' "$out")
+}
+stop_sites() {
+  for pid in "${site_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${site_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  site_pids=()
+}
+mkdir -p "$work/folders"
+test_root="Z:$(printf '%s' "$work/folders" | tr / '\\')"
+
 echo "-- test programs under Wine"
 failed=0
 pids=()
@@ -32,7 +58,9 @@ programs=()
 for program in "$windows_build"/test_*.exe; do
   name=$(basename "$program" .exe)
   programs+=("$name")
-  wine64 "$program" --gtest_brief=1 >"$work/$name.out" 2>&1 &
+  start_site "$name"
+  MIMOZABS_SITE_PORT=$site_port MIMOZABS_TEST_ROOT=$test_root \
+    wine64 "$program" --gtest_brief=1 >"$work/$name.out" 2>&1 &
   pids+=($!)
 done
 for i in "${!programs[@]}"; do
@@ -42,6 +70,29 @@ for i in "${!programs[@]}"; do
   echo "$name.exe: $status ${totals}"
   if [ "$status" != ok ]; then grep -v '^Running main' "$work/$name.out" | tail -n 40; fi
 done
+
+stop_sites
+
+echo "-- a whole pass: the host files of both builds"
+# The same pass test in both builds (sample site, fixed clock); what each
+# left in its host folder must be the same bytes.
+mkdir -p "$work/pass-linux" "$work/pass-windows"
+MIMOZABS_PASS_COPY=$work/pass-linux "$linux_build/test_app" \
+  --gtest_filter='PassRunTest.APassFetchesADay*' --gtest_brief=1 >"$work/pass-linux.out" 2>&1 || failed=1
+start_site pass
+MIMOZABS_SITE_PORT=$site_port MIMOZABS_TEST_ROOT=$test_root \
+  MIMOZABS_PASS_COPY="Z:$(printf '%s' "$work/pass-windows" | tr / '\\')" \
+  wine64 "$windows_build/test_app.exe" --gtest_filter='PassRunTest.APassFetchesADay*' --gtest_brief=1 \
+  >"$work/pass-windows.out" 2>&1 || failed=1
+stop_sites
+if [ -z "$(ls "$work/pass-linux")" ] || ! diff -r "$work/pass-linux" "$work/pass-windows" >/dev/null; then
+  echo "the passes of the two builds left different host files" >&2
+  diff -r "$work/pass-linux" "$work/pass-windows" | head -n 10 >&2 || true
+  failed=1
+else
+  echo "a whole pass: $(ls "$work/pass-windows" | wc -l) host files, $(cat "$work"/pass-windows/* | wc -c)" \
+    "bytes, the same on both builds"
+fi
 
 echo "-- mimozabs-inspect.exe against the Linux tool"
 linux_tool=$linux_build/tools/inspect/mimozabs-inspect
