@@ -1,6 +1,7 @@
 // Page conversion speed: bytes of UTF-8 input per second on a chart-like page,
 // in memory (line by line, as the converter works) and file to file (as the
-// chart page reader runs it), beside glibc iconv per line; and how the time
+// chart page reader runs it), beside glibc iconv per line; the codec's two
+// directions on the same page as one text; and how the time
 // grows with the input (twice the input should take about twice the time,
 // also for one long line, blanks only and "&" only).
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "chart_like_page.h"
+#include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/temp_files.h"
 #include "text/page_convert.h"
@@ -119,6 +121,21 @@ void BM_IconvPerLine(benchmark::State& state) {
   state.SetLabel("reference, no substitutions");
 }
 BENCHMARK(BM_IconvPerLine)->Unit(benchmark::kMicrosecond);
+
+// The codec on the whole page as one text, without the page substitutions:
+// UTF-8 to Shift-JIS (bytes of UTF-8 per second) and back (bytes of Shift-JIS).
+void BM_CodecUtf8ToSjis(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(Utf8ToSjis(Page()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Page().size()));
+}
+BENCHMARK(BM_CodecUtf8ToSjis)->Unit(benchmark::kMicrosecond);
+
+void BM_CodecSjisToUtf8(benchmark::State& state) {
+  const std::string sjis = Utf8ToSjis(Page());
+  for (auto _ : state) benchmark::DoNotOptimize(SjisToUtf8(sjis));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sjis.size()));
+}
+BENCHMARK(BM_CodecSjisToUtf8)->Unit(benchmark::kMicrosecond);
 
 enum Kind { kPage, kOneLine, kBlanks, kAmpersands };
 

@@ -1,9 +1,17 @@
+# The folder of each layer that holds its per-system code: src/NAME/win32 in
+# the Windows build, src/NAME/posix otherwise.
+if(WIN32)
+  set(MIMOZABS_SYSTEM_FOLDER win32)
+else()
+  set(MIMOZABS_SYSTEM_FOLDER posix)
+endif()
+
 # mimozabs_layer(NAME DEPS...): a static library of every .cpp in src/NAME (and
-# src/NAME/posix for the platform layer), linked to the layers it builds on.
-# A layer may add its own settings in src/NAME/layer.cmake.
+# its per-system folder, which only the platform layer has), linked to the
+# layers it builds on. A layer may add its own settings in src/NAME/layer.cmake.
 function(mimozabs_layer name)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp
-       ${PROJECT_SOURCE_DIR}/src/${name}/posix/*.cpp)
+       ${PROJECT_SOURCE_DIR}/src/${name}/${MIMOZABS_SYSTEM_FOLDER}/*.cpp)
   if(NOT sources)
     set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
@@ -17,8 +25,32 @@ endfunction()
 
 # mimozabs_layer_tests(NAME): one GoogleTest binary test_NAME of every .cpp in
 # tests/NAME. tests/NAME/tests.cmake may add settings or further targets.
+#
+# Files named *_win32_test.cpp test Windows services and build only for
+# Windows; the files in MIMOZABS_POSIX_ONLY_TESTS test POSIX services (or use
+# them to drive the test) and build only for Linux.
+set(MIMOZABS_POSIX_ONLY_TESTS
+    # starting programs with posix_spawn, the flock mark, links and modes
+    platform/process_test.cpp platform/test_child.cpp platform/planted_link_test.cpp
+    platform/single_instance_test.cpp platform/files_test.cpp platform/temp_files_test.cpp
+    # iconv as the reference reading
+    platform/codec_test.cpp text/page_convert_test.cpp
+    # the tool and children run through fork, kill and the shell
+    text/inspect_convert_test.cpp store/merge_kill_test.cpp app/pass_faults_test.cpp
+    # symbolic links planted in the host's folders
+    app/pass_hostile_folders_test.cpp
+    # GNU wget against the sample site, which the test starts with fork
+    fetch/wget_site_test.cpp app/pass_run_test.cpp app/pass_downloader_test.cpp)
+
 function(mimozabs_layer_tests name)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
+  if(WIN32)
+    foreach(file ${MIMOZABS_POSIX_ONLY_TESTS})
+      list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/tests/${file})
+    endforeach()
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win32_test\\.cpp$")
+  endif()
   if(NOT sources)
     return()
   endif()
@@ -27,6 +59,12 @@ function(mimozabs_layer_tests name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(test_${name} PRIVATE
       MIMOZABS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MIMOZABS_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+  if(CMAKE_CROSSCOMPILING)
+    # One test per program, run under the emulator (Wine) by ctest.
+    add_test(NAME test_${name} COMMAND test_${name} --gtest_brief=1)
+    set_tests_properties(test_${name} PROPERTIES LABELS ${name})
+  else()
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+  endif()
   include(${PROJECT_SOURCE_DIR}/tests/${name}/tests.cmake OPTIONAL)
 endfunction()

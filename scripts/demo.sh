@@ -52,7 +52,8 @@ data="$host/tvdata0.csv"
 [ -s "$data" ] || { echo "no rows reached $data" >&2; exit 1; }
 rows=$(($(wc -l <"$data") - 1))
 echo "== $data: $rows programme rows; the first ten, in UTF-8"
-iconv -f CP932 -t UTF-8 "$data" | head -n 11
+# sed reads to the end (head would end iconv by SIGPIPE, a failure under pipefail).
+iconv -f CP932 -t UTF-8 "$data" | sed -n 1,11p
 echo "== station files"
 echo "tvconvert.csv: $(($(wc -l <"$host/tvconvert.csv") - 1)) conversion pairs; tvchdata.csv: $(($(wc -l <"$host/tvchdata.csv") - 1)) stations"
 echo "The host folder stays in $host for a look."

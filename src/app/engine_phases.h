@@ -14,6 +14,7 @@
 #include "fetch/wget_downloader.h"
 #include "platform/clock.h"
 #include "platform/sleeper.h"
+#include "platform/paths.h"
 #include "store/table.h"
 
 namespace mimozabs {
@@ -49,7 +50,7 @@ class EnginePhases : public PassPhases {
   TMemTable& TableTV() { return table_tv_; }
 
  private:
-  std::string HostFolder() const { return in_.programFolder + "../"; }
+  std::string HostFolder() const { return WithTrailingSeparator(JoinPath(in_.programFolder, "..")); }
   // What the purge and the download read and change, with `fetcher`.
   DownloadInputs Download(PageFetcher& fetcher);
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/ini.h"
+#include "platform/paths.h"
 
 namespace mimozabs {
 
@@ -20,9 +21,8 @@ std::optional<int> ParseWholeNumber(std::string_view text) {
 }
 
 IniHostSettings::IniHostSettings(const std::string& programFolder) {
-  file_ = programFolder;
-  if (file_.empty() || file_.back() != '/') file_ += '/';
-  file_ += "../ytk.ini";
+  file_ = JoinPath(JoinPath(programFolder.empty() ? std::string(1, PathSeparator()) : programFolder, ".."),
+                   "ytk.ini");
 }
 
 IniHostSettings IniHostSettings::AtFile(std::string file) {

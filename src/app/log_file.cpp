@@ -6,6 +6,7 @@
 #include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/version.h"
+#include "platform/paths.h"
 
 namespace mimozabs {
 namespace {
@@ -76,15 +77,11 @@ bool TLogFile::Append(const std::string& bytes) const {
 
 void TLogFile::WriteStartBlock() {
   if (!active_ || NameIsBlank()) return;
-  if (log_file_name_.front() != '/') {
-    std::string folder = program_folder_;
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    log_file_name_ = folder + log_file_name_;
-  }
+  if (!IsAbsolutePath(log_file_name_)) log_file_name_ = JoinPath(program_folder_, log_file_name_);
   // One level of missing folder is made; a failure shows when the file
   // cannot be opened.
-  const std::size_t slash = log_file_name_.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
+  const std::size_t slash = LastPathSeparator(log_file_name_);
+  if (slash != std::string::npos && slash >= PathRootLength(log_file_name_)) {
     const std::string folder = log_file_name_.substr(0, slash);
     if (!FolderExists(folder)) (void)CreateFolder(folder);
   }
@@ -105,9 +102,7 @@ bool TLogFile::WriteLine(const std::string& text, bool isError) {
   try {
     if (!active_ || NameIsBlank()) return false;
     if (!isError) return Append(text + kLineEnd);
-    const std::size_t slash = log_file_name_.rfind('/');
-    const std::string name =
-        Utf8ToSjis(slash == std::string::npos ? log_file_name_ : log_file_name_.substr(slash + 1));
+    const std::string name = Utf8ToSjis(FileNameOf(log_file_name_));
     return Append(name + ": " + text + " (C.ERROR)" + kLineEnd);
   } catch (...) {
     return false;

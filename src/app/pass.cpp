@@ -1,12 +1,13 @@
 #include "app/pass.h"
 
 #include "platform/files.h"
+#include "platform/paths.h"
 
 namespace mimozabs {
 
 std::string Pass::WithSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
+  if (folder.empty()) return std::string(1, PathSeparator());
+  return WithTrailingSeparator(std::move(folder));
 }
 
 Pass::Pass(PassView& view, TLogFile& log, PassEnvironment environment)

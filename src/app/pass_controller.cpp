@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/codec.h"
+#include "platform/paths.h"
 #include "text/sjis_search.h"
 
 namespace mimozabs {
@@ -30,11 +31,11 @@ const Texts& T() {
 std::string DataFolderFromSetting(const std::string& setting, const std::string& programFolder) {
   std::string folder = setting.empty() ? programFolder + ".." : SjisToUtf8(setting);
   // The program's folder is the working folder: a relative setting is taken from there.
-  if (folder.front() != '/') folder = programFolder + folder;
-  // "/" is never the second byte of a double-byte character, so a byte test
-  // on the converted path cannot cut a character.
-  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
+  if (!IsAbsolutePath(folder)) folder = programFolder + folder;
+  // One trailing separator goes. The test looks at the UTF-8 path, where no
+  // byte of a character is a separator: the trail byte 0x5C of a Shift-JIS
+  // character such as "ソ" (83 5C) is never taken for a "\".
+  return WithoutTrailingSeparator(std::move(folder));
 }
 
 PassController::PassController(PassControllerInputs inputs) : in_(std::move(inputs)) {
@@ -47,7 +48,7 @@ void PassController::FormActivate() {
   try {
     in_.state.DataDir =
         DataFolderFromSetting(in_.settings.ReadHostSetting("DataDir_Text"), in_.programFolder);
-    if (in_.startLog) in_.startLog(in_.programFolder + "../ytk.log");
+    if (in_.startLog) in_.startLog(JoinPath(JoinPath(in_.programFolder, ".."), "ytk.log"));
     in_.log.WriteLine(T().title, false);
     in_.state.DataSetCount = in_.settings.ReadDataSetCount();
     in_.view.Repaint();

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/paths.h"
+
 namespace mimozabs {
 namespace {
 
@@ -19,7 +21,7 @@ Ymd Split(Date day) {
 
 }  // namespace
 
-std::string CacheFolder(const std::string& dataDir) { return dataDir + "/Cache/BSD"; }
+std::string CacheFolder(const std::string& dataDir) { return JoinPath(JoinPath(dataDir, "Cache"), "BSD"); }
 
 std::string MonthDayText(Date day) {
   const Ymd d = Split(day);
@@ -35,7 +37,7 @@ std::string CacheFileName(int panel, Date day, int hour) {
 }
 
 std::string CacheFilePath(const std::string& dataDir, int panel, Date day, int hour) {
-  return CacheFolder(dataDir) + "/" + CacheFileName(panel, day, hour);
+  return JoinPath(CacheFolder(dataDir), CacheFileName(panel, day, hour));
 }
 
 std::string ChartPageAddress(const std::string& base, int panel, Date day, int hour) {

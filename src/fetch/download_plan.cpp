@@ -7,6 +7,7 @@
 #include "fetch/day_text.h"
 #include "platform/codec.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "text/int_text.h"
 
 namespace mimozabs {
@@ -123,7 +124,7 @@ void PurgeCache(DownloadInputs& in) {
     if (in.flags.StopRequested || in.flags.SkipRequested) break;
     const std::string monthDay = name.substr(kMonthDayAt, 4);
     if (!Contains(kept, monthDay)) {
-      (void)RemoveFile(folder + "/" + name);  // a failed delete waits for the next pass
+      (void)RemoveFile(JoinPath(folder, name));  // a failed delete waits for the next pass
     }
     in.view.ProcessPendingMessages();
   }

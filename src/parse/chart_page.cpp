@@ -16,6 +16,7 @@
 #include "platform/sjis_case.h"
 #include "platform/temp_files.h"
 #include "platform/text_file.h"
+#include "platform/paths.h"
 #include "store/station_tables.h"
 #include "text/date_text.h"
 #include "text/extension_notice.h"
@@ -52,8 +53,7 @@ const Literals& L() {
 const std::string& DashBar() { return L().bar; }
 
 std::string FileName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return std::string(FileNameOf(path));
 }
 
 // A date from numbers that may be out of range; nothing when they form no

@@ -7,6 +7,7 @@
 #include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/pumped_call.h"
+#include "platform/paths.h"
 #include "store/date_time_text.h"
 #include "store/programme_table.h"
 #include "store/station_tables.h"
@@ -99,7 +100,7 @@ void ParsePages(ParsePassContext& c, bool fastMode) {
                         c.tableMas,      c.tableTV,     stationNames, stationIds, c.tempFolder};
   for (const std::string& name : *listing) {
     if (c.flags.StopRequested || c.flags.SkipRequested) break;
-    const std::string path = c.cacheFolder + "/" + name;
+    const std::string path = JoinPath(c.cacheFolder, name);
     if (Fetched(c.fetchedPages, path)) {
       c.view.SetDetailText(ParsingLabel(name));
       const int result = ParseChartPage(path, page);

@@ -23,7 +23,7 @@ void AppendSjisOf(char32_t code_point, std::string& out);
 
 // The code page 932 form of every code point of the BMP, for converters that
 // work per character: a byte value (below 0x100), lead << 8 | trail, or
-// kNoSjisForm. Filled once; valid for the life of the program.
+// kNoSjisForm. Compiled in; valid for the life of the program.
 inline constexpr std::uint16_t kNoSjisForm = 0xFFFF;
 const std::uint16_t* BmpToSjisTable();
 

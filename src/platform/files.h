@@ -1,5 +1,6 @@
 // The file service: files and folders of the file system, with failures as
-// error values. Paths are UTF-8 file-system strings with "/" separators.
+// error values. Paths are UTF-8 file-system strings with the separators of
+// platform/paths.h ("/"; on Windows "\" and "/").
 //
 // Every operation that can fail first asks the fault seam (platform/fault.h)
 // and, when the seam says so, fails with EIO without touching the file system.
@@ -30,6 +31,9 @@ class File {
 
   // An existing file for reading.
   static Result<File> OpenRead(const std::string& path);
+  // The same, outside the fault seam: for reading resources (a program's
+  // version block), where a failure loses no data.
+  static Result<File> OpenReadUncounted(const std::string& path);
   // A file for writing, created when missing (mode 0666 less the umask),
   // emptied when it exists. A symbolic link under the name is not followed
   // (errc::too_many_symbolic_link_levels): a reserved temporary name that was
@@ -42,10 +46,16 @@ class File {
   // followed.
   static Result<File> CreateExclusive(const std::string& path);
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ != kNoHandle; }
 
   // Reads up to `size` bytes; 0 at the end of the file.
   Result<std::size_t> Read(void* buffer, std::size_t size);
+  // Reads up to `size` bytes at `offset` (the position of Read stays
+  // undefined afterwards); 0 at or past the end of the file. Outside the
+  // fault seam, as OpenReadUncounted.
+  Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t size);
+  // The size of the open file in bytes.
+  Result<std::uint64_t> Size() const;
   // Writes every byte (retrying short writes).
   std::error_code WriteAll(std::string_view bytes);
   // Marks the point where buffered data is handed to the OS. File itself
@@ -60,8 +70,11 @@ class File {
   std::error_code Close();
 
  private:
-  explicit File(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  // The OS's own handle: a file descriptor, or a Windows HANDLE.
+  using Handle = std::intptr_t;
+  static constexpr Handle kNoHandle = -1;
+  explicit File(Handle handle) : handle_(handle) {}
+  Handle handle_ = kNoHandle;
 };
 
 // Renames `from` to `to`, atomically replacing a file at `to`; with a

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/sjis_case.h"
 #include "platform/temp_files.h"
+#include "platform/paths.h"
 
 namespace mimozabs::ini {
 namespace {
@@ -248,8 +249,8 @@ std::error_code WriteIniString(const std::string& file, std::string_view section
   }
   const std::string new_text = ini::SetValue(old_text, section, key, value);
 
-  const std::size_t slash = file.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string("./")
+  const std::size_t slash = LastPathSeparator(file);
+  const std::string folder = slash == std::string::npos ? std::string(".") + PathSeparator()
                                                         : file.substr(0, slash + 1);
   Result<std::string> temp = MakeTempFileNameIn(folder, SystemClock());
   if (!temp) return temp.error();

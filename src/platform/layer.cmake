@@ -9,6 +9,31 @@ foreach(part MINOR PATCH TWEAK)
     set(MIMOZABS_VERSION_${part} ${PROJECT_VERSION_${part}})
   endif()
 endforeach()
-configure_file(${PROJECT_SOURCE_DIR}/src/platform/own_version_block.cpp.in
-               ${PROJECT_BINARY_DIR}/generated/own_version_block.cpp @ONLY)
-target_sources(mimozabs_platform INTERFACE ${PROJECT_BINARY_DIR}/generated/own_version_block.cpp)
+if(WIN32)
+  # The wide Windows API only, without the rarely used parts of <windows.h>;
+  # Windows 7 and later.
+  target_compile_definitions(mimozabs_platform PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                             _WIN32_WINNT=0x0601)
+  # The wide command line (shell32).
+  target_link_libraries(mimozabs_platform PUBLIC shell32)
+else()
+  configure_file(${PROJECT_SOURCE_DIR}/src/platform/own_version_block.cpp.in
+                 ${PROJECT_BINARY_DIR}/generated/own_version_block.cpp @ONLY)
+  target_sources(mimozabs_platform INTERFACE ${PROJECT_BINARY_DIR}/generated/own_version_block.cpp)
+endif()
+
+# The code page 932 tables are made at build time from glibc iconv "CP932" on
+# the build machine (also when the target is Windows) and compiled in, so that
+# every build gives the same bytes and none converts through iconv at run time.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(cp932_tables ${PROJECT_BINARY_DIR}/generated/platform/cp932_tables.inc)
+add_custom_command(
+  OUTPUT ${cp932_tables}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated/platform
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/src/platform/gen_cp932_tables.py
+          ${cp932_tables}
+  DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/gen_cp932_tables.py
+  COMMENT "Making the code page 932 tables from glibc iconv"
+  VERBATIM)
+target_sources(mimozabs_platform PRIVATE ${cp932_tables})
+target_include_directories(mimozabs_platform PRIVATE ${PROJECT_BINARY_DIR}/generated)

@@ -6,6 +6,8 @@
 
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/system_temp_folder.h"
 
 namespace mimozabs {
 namespace {
@@ -37,16 +39,14 @@ std::string NameAt(const std::string& folder, LocalMillis at) {
 
 std::string GetTempFolder() {
   // A variable that is unset, blank or too long gives way to the next one.
-  for (const char* name : {"temp", "TEMP", "TMPDIR"}) {
+  for (const char* name : TempFolderVariables()) {
     const auto value = GetEnvironmentVariable(name);
     if (!value || value->size() > kMaxFolderBytes) continue;
     const std::string_view folder = TrimBlanks(*value);
     if (folder.empty()) continue;
-    std::string result(folder);
-    if (result.back() != '/') result += '/';
-    return result;
+    return WithTrailingSeparator(std::string(folder));
   }
-  return "/tmp/";
+  return WithTrailingSeparator(SystemTempFolder());
 }
 
 Result<std::string> MakeTempFileNameIn(const std::string& folder, const Clock& clock) {

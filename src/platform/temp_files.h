@@ -8,9 +8,10 @@
 
 namespace mimozabs {
 
-// The temporary folder as a UTF-8 path ending in "/": the first set one of the
-// environment variables "temp", "TEMP" and "TMPDIR", surrounding blanks
-// removed, else "/tmp". A value longer than 259 bytes counts as empty.
+// The temporary folder as a UTF-8 path ending in a separator: the first set
+// one of the environment variables "temp", "TEMP" and "TMPDIR" (on Windows
+// "TMP"), surrounding blanks removed, else "/tmp" (on Windows the system's
+// temporary folder). A value longer than 259 bytes counts as empty.
 std::string GetTempFolder();
 
 // A fresh temporary file: the temporary folder, "_v", the time of day as
@@ -22,7 +23,7 @@ std::string GetTempFolder();
 // writing and deletes it when done.
 Result<std::string> MakeTempFileName(const Clock& clock);
 
-// The same in a given folder (ending in "/"); for tests.
+// The same in a given folder (ending in a separator); for tests.
 Result<std::string> MakeTempFileNameIn(const std::string& folder, const Clock& clock);
 
 }  // namespace mimozabs

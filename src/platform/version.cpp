@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/codec.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 
 namespace mimozabs {
 namespace {
@@ -59,26 +60,33 @@ class SpanSource : public ByteSource {
   std::span<const std::uint8_t> bytes_;
 };
 
+// Through the file service, so that the UTF-8 path means the same on every
+// system (a narrow stream path is read in the ANSI code page on Windows).
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(const std::string& file)
-      : stream_(file, std::ios::binary) {
-    if (!stream_) return;
-    stream_.seekg(0, std::ios::end);
-    const auto end = stream_.tellg();
-    if (end > 0) size_ = static_cast<std::uint64_t>(end);
+  explicit FileSource(const std::string& file) {
+    Result<File> opened = File::OpenReadUncounted(file);
+    if (!opened) return;
+    Result<std::uint64_t> size = opened->Size();
+    if (!size) return;
+    file_ = std::move(*opened);
+    size_ = *size;
   }
   std::uint64_t Size() const override { return size_; }
   bool Read(std::uint64_t offset, std::size_t n, std::uint8_t* out) const override {
     if (offset > size_ || n > size_ - offset) return false;
-    stream_.clear();
-    stream_.seekg(static_cast<std::streamoff>(offset));
-    stream_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
-    return static_cast<std::size_t>(stream_.gcount()) == n;
+    while (n > 0) {
+      Result<std::size_t> got = file_.ReadAt(offset, out, n);
+      if (!got || *got == 0) return false;
+      offset += *got;
+      out += *got;
+      n -= *got;
+    }
+    return true;
   }
 
  private:
-  mutable std::ifstream stream_;
+  mutable File file_;
   std::uint64_t size_ = 0;
 };
 
@@ -396,9 +404,7 @@ TVersion ReadVersionFromImage(std::span<const std::uint8_t> image) {
 TVersion ReadVersion(const std::string& file) {
   // The extension from the last dot, in lower case, must occur in the list;
   // program files here have none.
-  const std::size_t slash = file.rfind('/');
-  const std::string_view name =
-      std::string_view(file).substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string_view name = FileNameOf(file);
   const std::size_t dot = name.rfind('.');
   std::string extension(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
   for (char& c : extension) {

@@ -6,6 +6,7 @@
 #include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
+#include "platform/paths.h"
 
 namespace mimozabs {
 namespace {
@@ -117,9 +118,7 @@ MergeResult OpenFailure(std::error_code error) {
 }  // namespace
 
 std::string DataFileName(const std::string& hostFolder, int n) {
-  std::string name = hostFolder;
-  if (!name.empty() && name.back() != '/') name.push_back('/');
-  return name + "tvdata" + std::to_string(n) + ".csv";
+  return JoinPath(hostFolder, "tvdata" + std::to_string(n) + ".csv");
 }
 
 MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& intermediateFile,

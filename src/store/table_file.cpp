@@ -2,6 +2,7 @@
 // written when it closes.
 #include "platform/codec.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "store/table.h"
 
 namespace mimozabs {
@@ -9,7 +10,7 @@ namespace {
 
 // The path with the extension of its last component replaced (or added).
 std::string ChangeFileExt(const std::string& path, std::string_view extension) {
-  const std::size_t slash = path.find_last_of('/');
+  const std::size_t slash = LastPathSeparator(path);
   const std::size_t dot = path.find_last_of('.');
   const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
   std::string out = (dot != std::string::npos && dot >= base) ? path.substr(0, dot) : path;

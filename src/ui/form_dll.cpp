@@ -105,11 +105,13 @@ TFormDLL::TFormDLL(LogSink& log, TVersion version, QWidget* parent)
   ButtonAbout->setToolTip(QStringLiteral("バージョン情報を表示する"));
   ButtonPlay->setEnabled(false);
 
-  setTabOrder(ButtonPause, ButtonStop);
-  setTabOrder(ButtonStop, ButtonSkip);
-  setTabOrder(ButtonSkip, ButtonPlay);
-  setTabOrder(ButtonPlay, ButtonHome);
+  // Tab runs as the buttons stand on the screen: the top row, then the
+  // bottom row, each from left to right.
   setTabOrder(ButtonHome, ButtonAbout);
+  setTabOrder(ButtonAbout, ButtonPlay);
+  setTabOrder(ButtonPlay, ButtonSkip);
+  setTabOrder(ButtonSkip, ButtonStop);
+  setTabOrder(ButtonStop, ButtonPause);
 
   const auto handler = [this](void (PassDriver::*click)()) {
     return [this, click] {

@@ -1,6 +1,5 @@
 // The program mimozabs: one pass of the listings plug-in, or with "/c" its
 // setup dialog. Only one instance runs; every start ends with exit code 0.
-#include <QString>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -87,7 +86,6 @@ int main(int argc, char** argv) {
   }
   {
     PluginApplication app(argc, argv);
-    app.setApplicationDisplayName(QString::fromUtf8("TVミモザ(BS)プラグイン"));
     const std::string file = ProgramFilePath();
     const std::string folder = ProgramFolder() + "/";
     if (first == "/c") {

@@ -1,5 +1,8 @@
 #include "ui/plugin_application.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include "platform/codec.h"
 #include "ui/region_data.h"
 
@@ -29,7 +32,21 @@ void ReportCurrentError() noexcept {
   if (app != nullptr && app->Log() != nullptr) LogCurrentError(*app->Log());
 }
 
-PluginApplication::PluginApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+bool LoadToolkitTranslations(QCoreApplication& app, const QString& folder) {
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(QStringLiteral("qtbase_ja"), folder)) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  return true;
+}
+
+// No application display name is set: the toolkit would append it to every
+// window title, and each window's title is its own caption.
+PluginApplication::PluginApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  LoadToolkitTranslations(*this, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
 
 PluginApplication::~PluginApplication() = default;
 

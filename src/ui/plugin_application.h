@@ -1,7 +1,8 @@
 // The application object. Its notify is the application-wide handler for
 // errors that nothing else caught: no exception may travel through the
 // toolkit's event loop, so every one that reaches it is written to the log as
-// an error line and nothing is shown.
+// an error line and nothing is shown. It speaks Japanese in the toolkit's own
+// texts too, whatever the machine's locale.
 #pragma once
 
 #include <QApplication>
@@ -21,6 +22,11 @@ std::string ErrorTextForLog(const std::exception& error);
 void LogCurrentError(LogSink& log) noexcept;
 // The same to the application's log, if there is one.
 void ReportCurrentError() noexcept;
+
+// Installs the toolkit's Japanese texts (standard dialog buttons, the menus
+// of its editors) from the folder `folder` into `app`. False when they are not
+// there: the toolkit then keeps its English texts.
+bool LoadToolkitTranslations(QCoreApplication& app, const QString& folder);
 
 class PluginApplication : public QApplication {
  public:

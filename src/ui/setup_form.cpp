@@ -5,15 +5,17 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMessageBox>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 #include "platform/codec.h"
 #include "store/station_tables.h"
 #include "ui/addresses.h"
 #include "ui/form_dll.h"
+#include "ui/question_box.h"
 #include "ui/window_placement.h"
 
 namespace mimozabs {
@@ -30,11 +32,6 @@ constexpr int kPanelTop = 72;
 std::string WithSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
-}
-
-bool AskYesNo(QWidget* parent, const QString& question) {
-  return QMessageBox::question(parent, QApplication::applicationName(), question,
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 }  // namespace
@@ -67,6 +64,32 @@ TSetupGrid::TSetupGrid(QWidget* parent) : QTableView(parent), delegate_(new TSet
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   horizontalHeader()->setStretchLastSection(false);
   setTabKeyNavigation(true);
+}
+
+void TSetupGrid::SizeColumns(const std::vector<int>& characters) {
+  const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+  std::vector<int> widths;
+  int total = 0;
+  for (const int count : characters) {
+    widths.push_back(digit * count + 4);
+    total += widths.back();
+  }
+  // Room beside a vertical scroll bar, which a grid of more rows than it
+  // shows has; the style may put a gap between the bar and the cells.
+  int room = maximumViewportSize().width() - verticalScrollBar()->sizeHint().width();
+  if (style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this)) {
+    room -= style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, this);
+  }
+  if (total > room && total > 0) {
+    // Narrowed in their ratio, the last one taking what rounding leaves.
+    int left = room;
+    for (std::size_t i = 0; i + 1 < widths.size(); ++i) {
+      widths[i] = widths[i] * room / total;
+      left -= widths[i];
+    }
+    if (!widths.empty()) widths.back() = left;
+  }
+  for (std::size_t i = 0; i < widths.size(); ++i) setColumnWidth(static_cast<int>(i), std::max(1, widths[i]));
 }
 
 void TSetupGrid::CommitOpenEdit() {
@@ -126,9 +149,6 @@ TSetup::TSetup(const std::string& programFolder, QWidget* parent)
   RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
   DataSource1 = new TableTvModel(TableTV, this);
   RxDBGrid1->setModel(DataSource1);
-  const int digit = RxDBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-  RxDBGrid1->setColumnWidth(0, digit * 24 + 4);
-  RxDBGrid1->setColumnWidth(1, digit * 23 + 4);
   RxDBGrid1->confirmDelete = [this] { return confirm(DeleteQuestion()); };
   RxDBGrid1->onAppend = [this] { AppendRow(); };
   RxDBGrid1->onDelete = [this] { DeleteCurrentRow(); };
@@ -157,6 +177,7 @@ TSetup::TSetup(const std::string& programFolder, QWidget* parent)
           [this] { QTimer::singleShot(0, this, [this] { FocusLeftGrid(); }); });
 
   LayOut();
+  RxDBGrid1->SizeColumns({24, 23});
   FormCreate();
   RestoreWindowPlacement(*this, QStringLiteral("TSetup"), true);
 }

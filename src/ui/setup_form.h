@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/ini_host_settings.h"
 #include "store/table.h"
@@ -43,6 +44,10 @@ class TSetupGrid : public QTableView {
   // Called for a new row and for deleting the current row.
   std::function<void()> onAppend;
   std::function<void()> onDelete;
+  // Column widths of `characters` characters each, narrowed in their ratio
+  // where they would not fit the grid's present width beside a vertical
+  // scroll bar: the grid shows no horizontal bar at its first size.
+  void SizeColumns(const std::vector<int>& characters);
   // Writes an open editor's text into the model.
   void CommitOpenEdit();
   bool HasOpenEditor() const { return delegate_->OpenEditor() != nullptr; }

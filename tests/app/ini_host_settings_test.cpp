@@ -6,6 +6,7 @@
 
 #include "platform/codec.h"
 #include "support/scratch_folder.h"
+#include "support/portable.h"
 
 namespace mimozabs {
 namespace {
@@ -28,9 +29,9 @@ class HostFolder {
 
 TEST(IniHostSettingsTest, ReadsTheFileBesideTheProgramFolder) {
   HostFolder host;
-  for (const std::string& folder : {host.Plugin(), host.Plugin() + "/"}) {
-    EXPECT_EQ(IniHostSettings(folder).FileName(), host.Plugin() + "/../ytk.ini");
-  }
+  const std::string ini = portable::NativeSeparators("../ytk.ini");
+  EXPECT_EQ(IniHostSettings(host.Plugin()).FileName(), host.Plugin() + PathSeparator() + ini);
+  EXPECT_EQ(IniHostSettings(host.Plugin() + "/").FileName(), host.Plugin() + "/" + ini);
   host.WriteIni("[TSetup]\r\nDataDir_Text=" + Sj(u8"D:\\テレビ\\ソ") + "\r\n");
   EXPECT_EQ(IniHostSettings(host.Plugin()).ReadHostSetting("DataDir_Text"), Sj(u8"D:\\テレビ\\ソ"));
 }

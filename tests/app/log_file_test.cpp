@@ -7,6 +7,7 @@
 #include "platform/codec.h"
 #include "platform/fault.h"
 #include "support/scratch_folder.h"
+#include "support/portable.h"
 
 namespace mimozabs {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(LogFileTest, RelativeNameIsCompletedAgainstTheProgramFolder) {
     std::string completed;
   } cases[] = {
       {Plugin() + "/", "ytk.log", Plugin() + "/ytk.log"},
-      {Plugin(), "ytk.log", Plugin() + "/ytk.log"},
+      {Plugin(), "ytk.log", Plugin() + portable::NativeSeparators("/ytk.log")},
       {Plugin() + "/", "../ytk.log", Plugin() + "/../ytk.log"},
       {Plugin() + "/", HostLog(), HostLog()},
   };

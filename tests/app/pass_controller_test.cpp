@@ -7,6 +7,7 @@
 
 #include "platform/codec.h"
 #include "support/fake_view.h"
+#include "support/portable.h"
 
 namespace mimozabs {
 namespace {
@@ -104,7 +105,7 @@ TEST(PassControllerTest, RunsThePhasesInOrderAndEndsWithEveryButtonDisabled) {
   EXPECT_EQ(h.view.positions, (std::vector<int>{0, 50, 100}));
   EXPECT_EQ(h.state.DataDir, "/data/tv");
   EXPECT_EQ(h.state.DataSetCount, 2);
-  EXPECT_EQ(h.logPath, "/host/plugin/../ytk.log");
+  EXPECT_EQ(h.logPath, "/host/plugin/" + portable::NativeSeparators("../ytk.log"));
   EXPECT_EQ(h.log.lines, std::vector<std::string>{Sj("TVミモザ(BS)プラグイン")});
   EXPECT_TRUE(h.deleted.empty());
   EXPECT_FALSE(h.AnyTransportEnabled());
@@ -262,6 +263,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataFolderTest,
                                            FolderCase{"../data/", "/host/plugin/../data"},
                                            FolderCase{"/data/番組表", "/data/番組表"},
                                            FolderCase{"/data/番組表/", "/data/番組表"}));
+
+// "ソ" is 83 5C in Shift-JIS: its trail byte is the code of "\" and never
+// taken for a separator.
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Windows, DataFolderTest,
+                         ::testing::Values(FolderCase{"C:\\ソ", "C:\\ソ"},
+                                           FolderCase{"C:\\ソ\\", "C:\\ソ"},
+                                           FolderCase{"C:\\ソ\\\\", "C:\\ソ\\"},
+                                           FolderCase{"D:/tv/", "D:/tv"},
+                                           FolderCase{"C:\\", "C:\\"},
+                                           FolderCase{"\\\\nas\\tv\\番組表\\", "\\\\nas\\tv\\番組表"},
+                                           FolderCase{"data\\ソ\\", "/host/plugin/data\\ソ"}));
+#else
+INSTANTIATE_TEST_SUITE_P(Linux, DataFolderTest,
+                         ::testing::Values(FolderCase{"/data/ソ", "/data/ソ"},
+                                           FolderCase{"/data/ソ/", "/data/ソ"},
+                                           FolderCase{"C:\\ソ", "/host/plugin/C:\\ソ"},
+                                           FolderCase{"C:\\ソ\\", "/host/plugin/C:\\ソ\\"}));
+#endif
 
 }  // namespace
 }  // namespace mimozabs

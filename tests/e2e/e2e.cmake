@@ -7,4 +7,6 @@ if(Python3_Interpreter_FOUND)
 endif()
 set(MIMOZABS_SITE_SCRIPT ${PROJECT_SOURCE_DIR}/tests/site/site.py CACHE INTERNAL "The sample site")
 
-include(${PROJECT_SOURCE_DIR}/tests/site/tests.cmake)
+if(NOT CMAKE_CROSSCOMPILING)
+  include(${PROJECT_SOURCE_DIR}/tests/site/tests.cmake)
+endif()

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/scratch_folder.h"
 #include "support/fake_view.h"
+#include "support/portable.h"
 
 namespace mimozabs {
 namespace {
@@ -98,14 +99,15 @@ TEST_F(DownloadPlanTest, PlanDaysFromTheClockAndTheDayCount) {
 }
 
 TEST_F(DownloadPlanTest, PagesInOrderWithAddressesAndCachePaths) {
+  const auto N = portable::NativeSeparators;
   settings.values["NoDLLAfterDays_Text"] = "1";
   Run(At(2024, 1, 5, 12, 0));
   ASSERT_EQ(fetcher.calls.size(), 16u);
   EXPECT_EQ(fetcher.calls[0].first, "http://site.example/chart/bs1.action?head=202401050500&span=12");
-  EXPECT_EQ(fetcher.calls[0].second, dataDir + "/Cache/BSD/mimozabs1010505.html");
+  EXPECT_EQ(fetcher.calls[0].second, dataDir + N("/Cache/BSD/mimozabs1010505.html"));
   EXPECT_EQ(fetcher.calls[6].first, "http://site.example/chart/bs2.action?head=202401051700&span=12");
-  EXPECT_EQ(fetcher.calls[6].second, dataDir + "/Cache/BSD/mimozabs2010517.html");
-  EXPECT_EQ(fetcher.calls[15].second, dataDir + "/Cache/BSD/mimozabs4010523.html");
+  EXPECT_EQ(fetcher.calls[6].second, dataDir + N("/Cache/BSD/mimozabs2010517.html"));
+  EXPECT_EQ(fetcher.calls[15].second, dataDir + N("/Cache/BSD/mimozabs4010523.html"));
   std::vector<std::string> paths;
   for (const auto& call : fetcher.calls) paths.push_back(call.second);
   EXPECT_EQ(fetched, paths);

@@ -13,6 +13,7 @@
 
 #include "parse/chart_page.h"
 #include "platform/codec.h"
+#include "platform/paths.h"
 #include "store/programme_table.h"
 #include "store/station_tables.h"
 #include "support/fake_view.h"
@@ -76,7 +77,7 @@ class ChartFixture : public ::testing::Test {
   std::string TempFolder() const { return (folder_ / "tmp").string() + "/"; }
 
   std::string WritePage(const std::string& name, const std::string& utf8) {
-    const std::string path = CacheFolder() + "/" + name;
+    const std::string path = JoinPath(CacheFolder(), name);
     std::ofstream(path, std::ios::binary) << utf8;
     return path;
   }

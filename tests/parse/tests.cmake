@@ -1,3 +1,9 @@
+# Checks of the sources and of the Linux tool; the Windows build's tool is
+# compared with the Linux one in scripts/test.sh.
+if(CMAKE_CROSSCOMPILING)
+  return()
+endif()
+
 # The committed table of named character references matches its generator.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND)

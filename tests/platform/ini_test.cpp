@@ -149,15 +149,19 @@ TEST(IniFileTest, WriteKeepsEveryOtherByteAndTheFileMode) {
   const std::string before = "[TSetup]\r\nDataDir_Text=" + Sj(u8"Ｄ:\\表") +
                              "\r\nmimozabs_fast_mode=True\r\n\r\n[DataSet 0]\r\nArea BSD=True\r\n";
   std::ofstream(file, std::ios::binary) << before;
+#ifndef _WIN32  // Windows files carry no permission bits
   ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+#endif
   ASSERT_FALSE(WriteIniString(file, "TSetup", "mimozabs_fast_mode", "False"));
   std::string expected = before;
   expected.replace(expected.find("=True"), 5, "=False");
   EXPECT_EQ(Slurp(file), expected);
   EXPECT_EQ(ReadIniString(file, "tsetup", "MIMOZABS_FAST_MODE", ""), "False");
+#ifndef _WIN32
   struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+#endif
   // No temporary file is left beside it.
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;

@@ -1,24 +1,21 @@
 // A fresh folder for one test, removed with everything in it afterwards.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "support/portable.h"
+
 namespace mimozabs::testing_support {
 
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mimozabs-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern + "/" : std::string();
-  }
+  ScratchFolder() : path_(portable::MakeUniqueFolder() + "/") {}
   ~ScratchFolder() {
     std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    if (!path_.empty()) std::filesystem::remove_all(portable::PathOf(path_), ignored);
   }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -28,10 +25,10 @@ class ScratchFolder {
   std::string operator/(const std::string& name) const { return path_ + name; }
 
   void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ + name, std::ios::binary) << bytes;
+    std::ofstream(portable::PathOf(path_ + name), std::ios::binary) << bytes;
   }
   std::string Read(const std::string& name) const {
-    std::ifstream in(path_ + name, std::ios::binary);
+    std::ifstream in(portable::PathOf(path_ + name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 

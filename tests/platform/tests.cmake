@@ -11,6 +11,11 @@ endforeach()
 list(JOIN version_parts "." four_part_version)
 target_compile_definitions(test_platform PRIVATE MIMOZABS_TEST_PROJECT_VERSION="${four_part_version}")
 
+# mimozabs-inspect over the fixtures: what a maintainer sees. The Windows
+# build's tool is compared with the Linux one in scripts/test.sh instead.
+if(CMAKE_CROSSCOMPILING)
+  return()
+endif()
 # mimozabs-inspect over the fixtures: what a maintainer sees.
 set(data ${PROJECT_SOURCE_DIR}/tests/platform/data)
 add_test(NAME inspect.version.fixture

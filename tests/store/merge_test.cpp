@@ -143,6 +143,9 @@ TEST_F(Merge, SkipEndsOnlyTheDataSetInHand) {
 }
 
 TEST_F(Merge, DataFileKeepsItsPermissions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows files carry no permission bits; the new file takes the folder's rights";
+#endif
   settings_.takesBS = {0};
   WriteBytes(Data(0), "old\r\n");
   ASSERT_EQ(::chmod(Data(0).c_str(), 0640), 0);

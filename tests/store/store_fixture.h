@@ -12,18 +12,13 @@
 
 #include "core/host_settings.h"
 #include "core/pass_view.h"
+#include "support/portable.h"
 
 namespace mimozabs::store_test {
 
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mimozabs-store-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr) std::abort();
-    path_ = buffer.data();
-  }
+  ScratchFolder() : path_(portable::MakeUniqueFolder("mimozabs-store-")) {}
   ~ScratchFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);

@@ -152,13 +152,49 @@ class FormDllTest : public QObject {
     QCOMPARE(w.ButtonAbout->toolTip(), QStringLiteral("バージョン情報を表示する"));
     QVERIFY(!w.ButtonPlay->isEnabled());
     QVERIFY(w.ButtonPause->isEnabled() && w.ButtonSkip->isEnabled() && w.ButtonStop->isEnabled());
-    // Focus order: pause, stop, skip, resume, home, about.
-    QWidget* expected[] = {w.ButtonPause, w.ButtonStop, w.ButtonSkip, w.ButtonPlay, w.ButtonHome, w.ButtonAbout};
-    for (int i = 0; i + 1 < 6; ++i) {
-      QWidget* next = expected[i]->nextInFocusChain();
-      while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
-      QCOMPARE(next, expected[i + 1]);
-    }
+  }
+
+  // Tab runs as the buttons stand on the screen, top row then bottom row,
+  // each left to right; Shift+Tab back; a disabled resume is passed over.
+  // The pause button has the focus when the window opens.
+  void TabFollowsTheScreen() {
+    RecordingLog log;
+    ScriptedDriver driver;
+    TFormDLL w(log, TVersion{});
+    QStringList first;
+    QStringList forward;
+    QStringList backward;
+    QStringList paused;
+    const auto walk = [&](bool back) {
+      QStringList names;
+      for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        names << QApplication::focusWidget()->objectName();
+        if (QApplication::focusWidget() == w.ButtonPause) break;
+      }
+      return names;
+    };
+    driver.onActivate = [&] {
+      QApplication::setActiveWindow(&w);
+      first << QApplication::focusWidget()->objectName();
+      forward = walk(false);
+      backward = walk(true);
+      w.ButtonPlay->setEnabled(true);  // as in a pause
+      paused = walk(false);
+    };
+    w.SetDriver(&driver);
+    w.show();
+    QTRY_VERIFY(w.Activated() && !w.isVisible());
+    QCOMPARE(first, QStringList{QStringLiteral("ButtonPause")});
+    QCOMPARE(forward, (QStringList{QStringLiteral("ButtonHome"), QStringLiteral("ButtonAbout"),
+                                   QStringLiteral("ButtonSkip"), QStringLiteral("ButtonStop"),
+                                   QStringLiteral("ButtonPause")}));
+    QCOMPARE(backward, (QStringList{QStringLiteral("ButtonStop"), QStringLiteral("ButtonSkip"),
+                                    QStringLiteral("ButtonAbout"), QStringLiteral("ButtonHome"),
+                                    QStringLiteral("ButtonPause")}));
+    QCOMPARE(paused, (QStringList{QStringLiteral("ButtonHome"), QStringLiteral("ButtonAbout"),
+                                  QStringLiteral("ButtonPlay"), QStringLiteral("ButtonSkip"),
+                                  QStringLiteral("ButtonStop"), QStringLiteral("ButtonPause")}));
   }
 
   void WindowTakesTheFolderOutline() {

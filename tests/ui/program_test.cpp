@@ -3,62 +3,17 @@
 // the single instance, the exit code, and a start where there is no display.
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <filesystem>
 #include <string>
 
-#include "platform/codec.h"
-#include "support/scratch_folder.h"
+#include "program_host.h"
 #include "ui_test_support.h"
 
 namespace mimozabs {
 namespace {
 
-using testing::ReadFileBytes;
-
-// A host folder without settings (no data set: a pass runs its phases over
-// nothing and ends at once), the program copied into its sub-folder, and
-// private folders for the single-instance lock, the window placement and the
-// temporary files.
-struct Host {
-  testing::TestFolder root;
-  std::string host = root / "host";
-  std::string program = host + "/plugin/mimozabs";
-  std::string log = host + "/ytk.log";
-
-  Host() {
-    std::filesystem::create_directories(host + "/plugin");
-    for (const char* name : {"runtime", "config", "temp"}) std::filesystem::create_directories(root / name);
-    std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
-    std::filesystem::copy_file(MIMOZABS_PROGRAM, program);
-  }
-
-  // `display`: run on the offscreen platform; else with nothing that names
-  // a display or a platform.
-  QProcessEnvironment Environment(bool display) const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
-    if (display) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(root / "runtime"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(root / "config"));
-    env.insert(QStringLiteral("temp"), QString::fromStdString(root / "temp"));
-    return env;
-  }
-
-  void Start(QProcess& process, const QStringList& arguments, bool display = true) const {
-    process.setProcessEnvironment(Environment(display));
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QString::fromStdString(program), arguments);
-    QVERIFY(process.waitForStarted());
-  }
-
-  std::string Log() const { return SjisToUtf8(ReadFileBytes(log)); }
-  bool PassLogged() const {
-    const std::string text = Log();
-    return text.find("--- START ---") != std::string::npos && text.find("TVミモザ(BS)プラグイン") != std::string::npos &&
-           text.find("--- END ---") != std::string::npos;
-  }
-};
+using Host = uitest::ProgramHost;
+using uitest::Screen;
 
 // Waits for the process to end by itself; false when it is still running.
 bool Ends(QProcess& process, int milliseconds) { return process.waitForFinished(milliseconds); }
@@ -141,7 +96,7 @@ class ProgramTest : public QObject {
   void WithoutADisplayThePassStillRuns() {
     Host host;
     QProcess process;
-    host.Start(process, {}, false);
+    host.Start(process, {}, Screen::None);
     QVERIFY(Ends(process, 20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
@@ -153,7 +108,7 @@ class ProgramTest : public QObject {
   void WithoutADisplayTheSetupEndsAtOnce() {
     Host host;
     QProcess process;
-    host.Start(process, {QStringLiteral("/c")}, false);
+    host.Start(process, {QStringLiteral("/c")}, Screen::None);
     QVERIFY(Ends(process, 5000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);

@@ -3,7 +3,9 @@
 // The screenshots stay in the build folder as PNG files.
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QScreen>
+#include <QScrollBar>
 #include <QThread>
 #include <QTimer>
 #include <stdlib.h>
@@ -15,9 +17,14 @@
 #include "support/sample_site.h"
 #include "store/station_tables.h"
 #include "support/scratch_folder.h"
+#include "ui/about_form.h"
 #include "ui/form_dll.h"
 #include "ui/setup_form.h"
 #include "ui_test_support.h"
+#include "x_server.h"
+#ifdef MIMOZABS_PROGRAM
+#include "program_host.h"
+#endif
 
 namespace mimozabs {
 namespace {
@@ -66,6 +73,20 @@ void Settle(int milliseconds) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(5);
   }
+}
+
+// The default station pairs in the host folder's conversion file.
+void WriteDefaultConversions(const std::string& host) {
+  TMemTable table = MakeTableTV();
+  table.SetFileName(host + "/" + kStationConversionFileName);
+  table.Open();
+  for (const auto& [from, to] : DefaultConversions()) {
+    table.Append();
+    table.SetText("OldChannel", from);
+    table.SetText("NewChannel", to);
+    table.Post();
+  }
+  table.Close();
 }
 
 QImage Screenshot(const QString& name) {
@@ -167,22 +188,14 @@ class ScreenTest : public QObject {
     QVERIFY(QColor(shot.pixel(origin + QPoint(420, 170))) != kDesktop);
   }
 
+  // The setup dialog, then its delete question over it, answered No.
   void SetupDialogScreenshot() {
     Desktop desktop;
     desktop.show();
     testing::TestFolder host;
     const std::string plugin = host / "plugin";
     std::filesystem::create_directories(plugin);
-    TMemTable table = MakeTableTV();
-    table.SetFileName(host / kStationConversionFileName);
-    table.Open();
-    for (const auto& [from, to] : DefaultConversions()) {
-      table.Append();
-      table.SetText("OldChannel", from);
-      table.SetText("NewChannel", to);
-      table.Post();
-    }
-    table.Close();
+    WriteDefaultConversions(host.path());
     TSetup dialog(plugin);
     dialog.show();
     QTRY_VERIFY(dialog.TableTV.Active());
@@ -190,8 +203,86 @@ class ScreenTest : public QObject {
     const QImage shot = Screenshot(QStringLiteral("setup_dialog_screen.png"));
     dialog.grab().save(QStringLiteral(MIMOZABS_SCREENSHOT_DIR "/setup_dialog.png"), "PNG");
     QVERIFY(QColor(shot.pixel(dialog.mapToGlobal(QPoint(100, 150)))) != kDesktop);
+    QVERIFY(!dialog.RxDBGrid1->horizontalScrollBar()->isVisible());
+
+    const int rows = dialog.DataSource1->rowCount();
+    dialog.activateWindow();
+    dialog.RxDBGrid1->setFocus();
+    dialog.RxDBGrid1->setCurrentIndex(dialog.DataSource1->index(2, 0));
+    uitest::XServer x;
+    QString title;
+    QStringList buttons;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, &dialog, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      watch.stop();
+      Settle(500);
+      Screenshot(QStringLiteral("delete_question_screen.png"));
+      box->grab().save(QStringLiteral(MIMOZABS_SCREENSHOT_DIR "/delete_question.png"), "PNG");
+      title = x.Title(box->winId());
+      for (QAbstractButton* button : box->buttons()) buttons << button->text();
+      QTest::keyClick(box, Qt::Key_N);
+    });
+    watch.start();
+    QTest::keyClick(dialog.RxDBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(title, QStringLiteral("TVミモザ(BS)プラグイン"));
+    QVERIFY(buttons.contains(QStringLiteral("はい(&Y)")) && buttons.contains(QStringLiteral("いいえ(&N)")));
+    QCOMPARE(dialog.DataSource1->rowCount(), rows);
     dialog.close();
   }
+
+  // Each window's title on the X server is its own caption alone.
+  void TitlesOnTheScreenAreTheCaptionsAlone() {
+    uitest::XServer x;
+    QVERIFY(x.Connected());
+    uitest::RecordingLog log;
+    TFormDLL window(log, TVersion{});
+    ShowingDriver driver(window);
+    window.SetDriver(&driver);
+    QString progress;
+    QString about;
+    driver.whileRunning = [&] {
+      window.ButtonAboutClick();
+      Settle(300);
+      progress = x.Title(window.winId());
+      about = x.Title(window.AboutForm()->winId());
+    };
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.Activated() && !window.isVisible(), 10000);
+    QCOMPARE(progress, QStringLiteral("番組データダウンロード中..."));
+    QCOMPARE(about, QStringLiteral("バージョン情報"));
+    testing::TestFolder host;
+    std::filesystem::create_directories(host / "plugin");
+    TSetup dialog(host / "plugin");
+    dialog.show();
+    Settle(300);
+    QCOMPARE(x.Title(dialog.winId()), QStringLiteral("TVミモザプラグイン(BS)設定"));
+    dialog.close();
+  }
+
+#ifdef MIMOZABS_PROGRAM
+  // The program itself started with "/c" on this X display: its window and
+  // the title the window manager would show.
+  void TheProgramsSetupDialogOnTheScreen() {
+    Desktop desktop;
+    desktop.show();
+    uitest::XServer x;
+    uitest::ProgramHost host;
+    WriteDefaultConversions(host.host);
+    QProcess program;
+    host.Start(program, {QStringLiteral("/c")}, uitest::Screen::X);
+    QTRY_VERIFY_WITH_TIMEOUT(!x.ShownWindowsOf(program.processId()).empty(), 10000);
+    Settle(700);
+    QStringList titles;
+    for (const std::uint32_t window : x.ShownWindowsOf(program.processId())) titles << x.Title(window);
+    Screenshot(QStringLiteral("program_setup_dialog.png"));
+    program.kill();
+    program.waitForFinished(5000);
+    QCOMPARE(titles, QStringList{QStringLiteral("TVミモザプラグイン(BS)設定")});
+  }
+#endif
 };
 
 }  // namespace mimozabs

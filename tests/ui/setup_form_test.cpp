@@ -5,13 +5,22 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
 #include <QSettings>
+#include <QTimer>
+#include <QTranslator>
 #include <QUrl>
+#include <algorithm>
+#include <memory>
 
 #include "platform/codec.h"
 #include "store/station_tables.h"
 #include "support/scratch_folder.h"
 #include "ui/addresses.h"
+#include "ui/plugin_application.h"
+#include "ui/question_box.h"
 #include "ui/window_placement.h"
 #include "ui_test_support.h"
 
@@ -96,6 +105,38 @@ struct OpenDialog {
   bool answer = true;
 };
 
+// What a message box showed.
+struct SeenBox {
+  QString title;
+  QString text;
+  QStringList buttons;  // left to right
+  QString defaultButton;
+};
+
+// Runs `ask`, which opens a modal message box, and answers that box with
+// `key` once it shows; returns what it showed.
+SeenBox AnswerTheNextBox(Qt::Key key, const std::function<void()>& ask) {
+  SeenBox seen;
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    watch.stop();
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    QList<QAbstractButton*> buttons = box->buttons();
+    std::sort(buttons.begin(), buttons.end(),
+              [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+    for (QAbstractButton* button : buttons) seen.buttons << button->text();
+    if (box->defaultButton() != nullptr) seen.defaultButton = box->defaultButton()->text();
+    QTest::keyClick(box, key);
+  });
+  watch.start();
+  ask();
+  return seen;
+}
+
 }  // namespace
 
 class SetupFormTest : public QObject {
@@ -134,9 +175,12 @@ class SetupFormTest : public QObject {
     auto* grid = dialog.RxDBGrid1;
     QCOMPARE(dialog.DataSource1->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("元のTV局名"));
     QCOMPARE(dialog.DataSource1->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("新しいTV局名"));
+    // 24 and 23 characters wide, or narrower in that ratio (see below).
     const int digit = grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    QCOMPARE(grid->columnWidth(0), digit * 24 + 4);
-    QCOMPARE(grid->columnWidth(1), digit * 23 + 4);
+    const int wide0 = digit * 24 + 4;
+    const int wide1 = digit * 23 + 4;
+    QVERIFY(grid->columnWidth(0) <= wide0 && grid->columnWidth(1) <= wide1);
+    QVERIFY(qAbs(grid->columnWidth(0) * wide1 - grid->columnWidth(1) * wide0) <= wide0 + wide1);
     QVERIFY(!grid->verticalHeader()->isVisible());  // no row indicator
     QVERIFY(grid->showGrid());
     QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectItems);
@@ -149,6 +193,104 @@ class SetupFormTest : public QObject {
     QCOMPARE(dialog.Panel1->geometry(), QRect(0, 72, 600, 348));
     QCOMPARE(dialog.RxDBGrid1->size(), QSize(600, 348));
     QCOMPARE(dialog.minimumSize(), QSize(318, 73));
+  }
+
+  // At the size it first opens with, the grid needs no horizontal scroll
+  // bar, with or without a vertical one.
+  void ColumnsFitTheGridAtItsFirstSize_data() {
+    QTest::addColumn<int>("rows");
+    QTest::newRow("no rows") << 0;
+    QTest::newRow("the default pairs") << 12;
+    QTest::newRow("more rows than it shows") << 40;
+  }
+  void ColumnsFitTheGridAtItsFirstSize() {
+    QFETCH(int, rows);
+    HostFolder folder;
+    Pairs pairs;
+    for (int i = 0; i < rows; ++i) pairs.emplace_back("ＢＳ" + std::to_string(i), "BS" + std::to_string(i));
+    folder.Conversions(pairs);
+    OpenDialog open(folder.plugin);
+    QTRY_VERIFY(open.Opened());
+    TSetupGrid* grid = open.dialog.RxDBGrid1;
+    QCOMPARE(open.dialog.size(), QSize(397, 304));
+    if (rows == 40) QTRY_VERIFY(grid->verticalScrollBar()->isVisible());
+    QTest::qWait(20);  // the view lays itself out late
+    QVERIFY(!grid->horizontalScrollBar()->isVisible());
+    QVERIFY(grid->columnWidth(0) + grid->columnWidth(1) <= grid->viewport()->width());
+  }
+
+  // The questions are the program's own box: its title, はい and いいえ,
+  // はい the default, いいえ on Escape; answered here by a key as a user would.
+  void DeletingAsksInTheProgramsQuestionBox_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("Y") << int(Qt::Key_Y) << true;
+    QTest::newRow("Enter: the default") << int(Qt::Key_Return) << true;
+    QTest::newRow("N") << int(Qt::Key_N) << false;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+  }
+  void DeletingAsksInTheProgramsQuestionBox() {
+    QFETCH(int, key);
+    QFETCH(bool, deleted);
+    HostFolder folder;
+    folder.Conversions({{"ＢＳ朝日", "BS朝日"}, {"ＷＯＷＯＷ", "WOWOW"}});
+    TSetup dialog(folder.plugin);  // its own questions, not a test's
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QTRY_VERIFY(dialog.TableTV.Active());
+    dialog.RxDBGrid1->setFocus();
+    dialog.RxDBGrid1->setCurrentIndex(dialog.DataSource1->index(0, 0));
+    const SeenBox seen = AnswerTheNextBox(static_cast<Qt::Key>(key), [&] {
+      QTest::keyClick(dialog.RxDBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    });
+    QCOMPARE(seen.title, QStringLiteral("TVミモザ(BS)プラグイン"));
+    QCOMPARE(seen.text, QStringLiteral("レコードを削除しますか?"));
+    QCOMPARE(seen.buttons, (QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")}));
+    QCOMPARE(seen.defaultButton, QStringLiteral("はい(&Y)"));
+    QCOMPARE(dialog.DataSource1->rowCount(), deleted ? 1 : 2);
+    dialog.close();
+  }
+
+  // The connection question comes in the same box under the same title.
+  void HelpAsksInTheProgramsQuestionBox() {
+    HostFolder folder;
+    folder.Settings("QonConnect_Checked=True\r\n");
+    TSetup dialog(folder.plugin);
+    dialog.show();
+    const SeenBox seen = AnswerTheNextBox(Qt::Key_N, [&] { QTest::mouseClick(dialog.ButtonHelp, Qt::LeftButton); });
+    QCOMPARE(seen.title, QStringLiteral("TVミモザ(BS)プラグイン"));
+    QCOMPARE(seen.text, QStringLiteral("インターネットに接続しますか"));
+    QCOMPARE(seen.buttons, (QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")}));
+    QCOMPARE(opened_, QStringList{});
+    dialog.close();
+  }
+
+  // The toolkit's own texts are Japanese too: the standard buttons of any
+  // message box and the menu of the grid's cell editor.
+  void ToolkitTextsAreJapanese() {
+    QMessageBox plain(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(plain.button(QMessageBox::Yes)->text(), QStringLiteral("はい(&Y)"));
+    QCOMPARE(plain.button(QMessageBox::No)->text(), QStringLiteral("いいえ(&N)"));
+    QLineEdit editor;
+    const std::unique_ptr<QMenu> menu(editor.createStandardContextMenu());
+    QVERIFY2(menu->actions().value(0)->text().startsWith(QStringLiteral("元に戻す(&U)")),
+             qPrintable(menu->actions().value(0)->text()));
+  }
+
+  // Without the toolkit's translation the program still starts, and its
+  // questions still read はい and いいえ.
+  void QuestionsDoNotNeedTheToolkitTranslation() {
+    QVERIFY(!LoadToolkitTranslations(*qApp, QStringLiteral("/nonexistent/translations")));
+    const QList<QTranslator*> installed = qApp->findChildren<QTranslator*>();
+    QVERIFY(!installed.isEmpty());
+    for (QTranslator* translator : installed) QCoreApplication::removeTranslator(translator);
+    QMessageBox plain(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    const QString english = plain.button(QMessageBox::Yes)->text();
+    QWidget parent;
+    const SeenBox seen = AnswerTheNextBox(Qt::Key_Escape, [&] { AskYesNo(&parent, TSetup::DeleteQuestion()); });
+    for (QTranslator* translator : installed) QCoreApplication::installTranslator(translator);
+    QCOMPARE(english, QStringLiteral("&Yes"));
+    QCOMPARE(seen.buttons, (QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")}));
   }
 
   void FastModeBoxFollowsTheSetting_data() {

@@ -58,7 +58,7 @@ endforeach()
 
 # The program itself, copied into a host folder and started as the host does.
 if(TARGET mimozabs)
-  add_executable(test_ui_program ${ui_tests}/program_test.cpp ${ui_tests}/ui_test_support.h)
+  add_executable(test_ui_program ${ui_tests}/program_test.cpp ${ui_tests}/program_host.h ${ui_tests}/ui_test_support.h)
   target_link_libraries(test_ui_program PRIVATE mimozabs_ui Qt6::Test)
   target_include_directories(test_ui_program PRIVATE ${PROJECT_SOURCE_DIR}/tests ${ui_tests})
   target_compile_definitions(test_ui_program PRIVATE MIMOZABS_PROGRAM="$<TARGET_FILE:mimozabs>")
@@ -70,10 +70,19 @@ endif()
 
 # The real shaped window on an X screen: xvfb-run gives one. Screenshots go
 # to <build>/screenshots.
-add_executable(test_ui_screen ${ui_tests}/screen_test.cpp ${ui_tests}/ui_test_support.h)
+add_executable(test_ui_screen ${ui_tests}/screen_test.cpp ${ui_tests}/ui_test_support.h ${ui_tests}/x_server.h
+               ${ui_tests}/program_host.h)
 target_link_libraries(test_ui_screen PRIVATE mimozabs_ui Qt6::Test)
 target_include_directories(test_ui_screen PRIVATE ${PROJECT_SOURCE_DIR}/tests ${ui_tests})
 target_compile_definitions(test_ui_screen PRIVATE MIMOZABS_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
+# The titles as the X server holds them, read through the X library.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+target_link_libraries(test_ui_screen PRIVATE PkgConfig::XCB)
+if(TARGET mimozabs)
+  target_compile_definitions(test_ui_screen PRIVATE MIMOZABS_PROGRAM="$<TARGET_FILE:mimozabs>")
+  add_dependencies(test_ui_screen mimozabs)
+endif()
 find_program(XVFB_RUN xvfb-run)
 if(XVFB_RUN)
   add_test(NAME ui_screen

@@ -72,8 +72,9 @@ int RunOne(int argc, char** argv) {
   return QTest::qExec(&test, argc, argv) != 0 ? 1 : 0;
 }
 
-// Runs the test objects in order under a PluginApplication whose settings
-// store lies in a fresh folder; the exit code counts the failed objects.
+// Runs the test objects in order under a PluginApplication made as the
+// program makes it, whose settings store lies in a fresh folder; the exit
+// code counts the failed objects.
 template <typename... Tests>
 int RunTests(int argc, char** argv) {
   QTemporaryDir config;
@@ -81,7 +82,6 @@ int RunTests(int argc, char** argv) {
   QTemporaryDir runtime;  // private (0700), as the toolkit wants it
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
   PluginApplication app(argc, argv);
-  app.setApplicationName(QStringLiteral("TVミモザ(BS)プラグイン"));
   return (RunOne<Tests>(argc, argv) + ...);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command.h"
+#include "platform/console.h"
 
 namespace mimozabs::inspect {
 namespace {
@@ -37,11 +38,16 @@ InspectCommand::InspectCommand(std::string name, std::string usage, CommandFunct
 
 int main(int argc, char** argv) {
   using namespace mimozabs::inspect;
-  if (argc < 2) return Usage();
-  const auto found = Registry().find(argv[1]);
+  // The output is bytes (Shift-JIS or UTF-8 text with "\n" line ends), the
+  // same on every system.
+  mimozabs::UseBinaryStandardStreams();
+  std::vector<std::string> arguments = mimozabs::CommandLineArguments(argc, argv);
+  if (arguments.empty()) return Usage();
+  const auto found = Registry().find(arguments.front());
   if (found == Registry().end()) {
-    std::fprintf(stderr, "mimozabs-inspect: unknown command '%s'\n", argv[1]);
+    std::fprintf(stderr, "mimozabs-inspect: unknown command '%s'\n", arguments.front().c_str());
     return Usage();
   }
-  return found->second.run(std::vector<std::string>(argv + 2, argv + argc));
+  arguments.erase(arguments.begin());
+  return found->second.run(arguments);
 }

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/sleeper.h"
 #include "platform/temp_files.h"
+#include "platform/paths.h"
 #include "store/programme_table.h"
 #include "store/station_tables.h"
 
@@ -55,14 +56,14 @@ std::string MakePrivateFolder(const Clock& clock) {
   const std::string folder = *name + ".d";
   const std::error_code error = CreateFolder(folder);
   (void)RemoveFile(*name);
-  return error ? std::string() : folder + "/";
+  return error ? std::string() : WithTrailingSeparator(folder);
 }
 
 int Pass(const std::vector<std::string>& args) {
   const std::optional<ChartOptions> options = ParseChartOptions("pass", args);
   if (!options) return 2;
   std::string dir = options->target;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  while (dir.size() > PathRootLength(dir) && IsPathSeparator(dir.back())) dir.pop_back();
   if (!FolderExists(dir)) {
     std::fprintf(stderr, "mimozabs-inspect pass: %s is no folder\n", dir.c_str());
     return 1;
@@ -74,7 +75,7 @@ int Pass(const std::vector<std::string>& args) {
     return 1;
   }
   std::vector<std::string> fetched;
-  for (const std::string& name : *names) fetched.push_back(dir + "/" + name);
+  for (const std::string& name : *names) fetched.push_back(JoinPath(dir, name));
 
   TMemTable tableTV = MakeTableTV();
   if (!LoadConversionTable("pass", *options, tableTV)) return 1;

@@ -10,6 +10,7 @@
 #include "app/pass_controller.h"
 #include "command.h"
 #include "platform/codec.h"
+#include "platform/paths.h"
 
 namespace mimozabs::inspect {
 namespace {
@@ -37,14 +38,11 @@ int Run(const std::vector<std::string>& args) {
 
   // The host's folder is the folder of its settings file; the program lies
   // in a sub-folder of it.
-  const std::filesystem::path host =
-      std::filesystem::absolute(std::filesystem::path(args[0])).parent_path();
-  std::string folder = std::filesystem::path(DataFolderFromSetting(
-                                                 settings.ReadHostSetting(kDataDir),
-                                                 (host / "plugin").string() + "/"))
-                           .lexically_normal()
-                           .string();
-  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::filesystem::path file(std::u8string(args[0].begin(), args[0].end()));
+  const std::u8string host = std::filesystem::absolute(file).parent_path().u8string();
+  const std::string plugin = JoinPath(std::string(host.begin(), host.end()), "plugin");
+  const std::string folder = WithoutTrailingSeparator(LexicallyNormal(
+      DataFolderFromSetting(settings.ReadHostSetting(kDataDir), WithTrailingSeparator(plugin))));
   std::printf("data folder=%s\n", folder.c_str());
 
   const auto days = ParseWholeNumber(settings.ReadHostSetting(kDays));

@@ -50,35 +50,31 @@ std::error_code CopyBytes(int from, int to) {
   }
 }
 
-// The byte length of the UTF-8 character that starts at name[i]: its lead
-// byte and the continuation bytes that follow it (a stray byte counts alone).
-std::size_t CharLength(std::string_view name, std::size_t i) {
-  std::size_t j = i + 1;
-  if (static_cast<unsigned char>(name[i]) >= 0xC0) {
-    while (j < name.size() && (static_cast<unsigned char>(name[j]) & 0xC0) == 0x80) ++j;
-  }
-  return j - i;
-}
-
 }  // namespace
 
 File::~File() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ != kNoHandle) ::close(static_cast<int>(handle_));
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNoHandle; }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
+    if (handle_ != kNoHandle) ::close(static_cast<int>(handle_));
+    handle_ = other.handle_;
+    other.handle_ = kNoHandle;
   }
   return *this;
 }
 
 Result<File> File::OpenRead(const std::string& path) {
   if (fault::ShouldFail("open")) return InjectedError();
+  const int fd = OpenRetrying(path, O_RDONLY, 0);
+  if (fd < 0) return LastError();
+  return File(fd);
+}
+
+Result<File> File::OpenReadUncounted(const std::string& path) {
   const int fd = OpenRetrying(path, O_RDONLY, 0);
   if (fd < 0) return LastError();
   return File(fd);
@@ -114,21 +110,37 @@ Result<File> File::CreateExclusive(const std::string& path) {
 }
 
 Result<std::size_t> File::Read(void* buffer, std::size_t size) {
-  if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
   if (fault::ShouldFail("read")) return InjectedError();
   for (;;) {
-    const ssize_t got = ::read(fd_, buffer, size);
+    const ssize_t got = ::read(static_cast<int>(handle_), buffer, size);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) return LastError();
   }
 }
 
+Result<std::size_t> File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+  if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
+  for (;;) {
+    const ssize_t got = ::pread(static_cast<int>(handle_), buffer, size, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return LastError();
+  }
+}
+
+Result<std::uint64_t> File::Size() const {
+  if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
+  struct stat info {};
+  if (::fstat(static_cast<int>(handle_), &info) != 0) return LastError();
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 std::error_code File::WriteAll(std::string_view bytes) {
-  if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
   if (fault::ShouldFail("write")) return InjectedError();
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    const ssize_t put = ::write(static_cast<int>(handle_), bytes.data() + done, bytes.size() - done);
     if (put < 0) {
       if (errno == EINTR) continue;
       return LastError();
@@ -139,7 +151,7 @@ std::error_code File::WriteAll(std::string_view bytes) {
 }
 
 std::error_code File::Flush() {
-  if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
   if (fault::ShouldFail("flush")) return InjectedError();
   return {};
 }
@@ -147,17 +159,17 @@ std::error_code File::Flush() {
 std::error_code File::Sync() { return Sync({}); }
 
 std::error_code File::Sync(const std::function<void()>& pump) {
-  if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
   if (fault::ShouldFail("sync")) return InjectedError();
-  const int fd = fd_;
+  const int fd = static_cast<int>(handle_);
   return CallWhilePumping([fd]() -> std::error_code { return ::fsync(fd) != 0 ? LastError() : std::error_code{}; },
                           pump);
 }
 
 std::error_code File::Close() {
-  if (fd_ < 0) return {};
-  const int fd = fd_;
-  fd_ = -1;
+  if (handle_ == kNoHandle) return {};
+  const int fd = static_cast<int>(handle_);
+  handle_ = kNoHandle;
   if (fault::ShouldFail("close")) {
     ::close(fd);
     return InjectedError();
@@ -266,35 +278,6 @@ std::error_code CreateFolders(const std::string& path) {
   return {};
 }
 
-bool MatchesFilePattern(std::string_view name, std::string_view pattern) {
-  // Greedy matching with one backtrack point for the last "*": linear in
-  // practice and never exponential.
-  std::size_t n = 0;
-  std::size_t p = 0;
-  std::size_t star = std::string_view::npos;
-  std::size_t star_n = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      star_n = n;
-    } else if (p < pattern.size() && pattern[p] == '?') {
-      ++p;
-      n += CharLength(name, n);
-    } else if (p < pattern.size() && pattern[p] == name[n]) {
-      ++p;
-      ++n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      star_n += CharLength(name, star_n);
-      n = star_n;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
 Result<std::vector<std::string>> ListFiles(const std::string& folder, std::string_view pattern) {
   if (fault::ShouldFail("list")) return InjectedError();
   DIR* dir = ::opendir(folder.c_str());
@@ -332,22 +315,6 @@ std::error_code CopyPermissions(const std::string& from, const std::string& to) 
   if (::fchmod(fd, info.st_mode & 07777) != 0) error = LastError();
   ::close(fd);
   return error;
-}
-
-Result<std::string> ReadWholeFile(const std::string& path) {
-  auto file = File::OpenRead(path);
-  if (!file) return file.error();
-  std::string content;
-  constexpr std::size_t kBlock = 1 << 16;
-  for (;;) {
-    const std::size_t old_size = content.size();
-    content.resize(old_size + kBlock);
-    auto got = file->Read(content.data() + old_size, kBlock);
-    if (!got) return got.error();
-    content.resize(old_size + *got);
-    if (*got == 0) break;
-  }
-  return content;
 }
 
 }  // namespace mimozabs

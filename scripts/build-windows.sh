@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs and test programs with MinGW-w64 into
+# BUILD_DIR (default build-windows). Installs what is missing first: the
+# MinGW-w64 compiler and binutils, the GoogleTest sources that Debian's
+# googletest package puts in /usr/src/googletest, wine64 to run the tests, and
+# the locales package for the Japanese test locale (scripts/wine-env.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build-windows}
+
+packages=(
+  cmake ninja-build python3 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+  binutils-mingw-w64-x86-64 googletest wine64 locales
+)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -ne 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages: ${missing[*]}; run as root (or install them) first" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get -o DPkg::Lock::Timeout=900 update -qq
+  apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DMIMOZABS_WERROR=ON -DMIMOZABS_UI=OFF -DMIMOZABS_BENCH=OFF >/dev/null
+cmake --build "$build_dir" -j "${MIMOZABS_JOBS:-$(nproc)}"

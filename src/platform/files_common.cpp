@@ -1,0 +1,64 @@
+// The parts of the file service that are the same on every system.
+#include "platform/files.h"
+
+namespace mimozabs {
+namespace {
+
+// The byte length of the UTF-8 character that starts at name[i]: its lead
+// byte and the continuation bytes that follow it (a stray byte counts alone).
+std::size_t CharLength(std::string_view name, std::size_t i) {
+  std::size_t j = i + 1;
+  if (static_cast<unsigned char>(name[i]) >= 0xC0) {
+    while (j < name.size() && (static_cast<unsigned char>(name[j]) & 0xC0) == 0x80) ++j;
+  }
+  return j - i;
+}
+
+}  // namespace
+
+bool MatchesFilePattern(std::string_view name, std::string_view pattern) {
+  // Greedy matching with one backtrack point for the last "*": linear in
+  // practice and never exponential.
+  std::size_t n = 0;
+  std::size_t p = 0;
+  std::size_t star = std::string_view::npos;
+  std::size_t star_n = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_n = n;
+    } else if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      n += CharLength(name, n);
+    } else if (p < pattern.size() && pattern[p] == name[n]) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      star_n += CharLength(name, star_n);
+      n = star_n;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+  auto file = File::OpenRead(path);
+  if (!file) return file.error();
+  std::string content;
+  constexpr std::size_t kBlock = 1 << 16;
+  for (;;) {
+    const std::size_t old_size = content.size();
+    content.resize(old_size + kBlock);
+    auto got = file->Read(content.data() + old_size, kBlock);
+    if (!got) return got.error();
+    content.resize(old_size + *got);
+    if (*got == 0) break;
+  }
+  return content;
+}
+
+}  // namespace mimozabs
