@@ -11,6 +11,7 @@ build_dir=${1:-build-windows}
 packages=(
   cmake ninja-build python3 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 googletest wine64 locales
+  xvfb xauth fonts-ipafont-gothic
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -51,10 +51,19 @@ void StartCommonControls() {
   ::InitCommonControlsEx(&controls);
 }
 
+// The log is where errors go while it lives.
+class ErrorLogScope {
+ public:
+  explicit ErrorLogScope(LogSink& log) { win32ui::SetErrorLog(&log); }
+  ~ErrorLogScope() { win32ui::SetErrorLog(nullptr); }
+  ErrorLogScope(const ErrorLogScope&) = delete;
+  ErrorLogScope& operator=(const ErrorLogScope&) = delete;
+};
+
 void RunPass(const std::string& folder, const std::string& file) {
   TLogFile log(SystemClock(), folder, file);
-  win32ui::SetErrorLog(&log);
-  {
+  ErrorLogScope errors(log);
+  try {
     win32ui::TFormDLL form(log, ReadVersion(file));
     Pass pass(form, log, PassEnvironment{folder, SystemClock(), SystemSleeper(), {}});
     PassControllerDriver driver(pass.Controller());
@@ -62,8 +71,11 @@ void RunPass(const std::string& folder, const std::string& file) {
     form.SetQuitOnDestroy(true);
     form.Show();
     win32ui::RunMessageLoop();
+  } catch (...) {
+    // No window could be made (no desktop to show it on): logged, and the
+    // program ends as usual.
+    LogCurrentError(log);
   }
-  win32ui::SetErrorLog(nullptr);
 }
 
 void RunSetup(const std::string& folder) {
@@ -88,9 +100,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       RunPass(folder, file);
     }
   } catch (...) {
-    // A window that cannot be made: the error goes to the log when there is
-    // one; the program still ends quietly.
-    win32ui::ReportCurrentError();
+    // The setup dialog could not be made: there is no log to tell; the
+    // program still ends quietly.
   }
   ReleaseSingleInstance();
   return 0;

@@ -150,6 +150,8 @@ void TSetup::FormActivate() {
     TableTV.Open();
     grid_.Reset();
     ShowRows();
+    // As in a data grid, the cursor stands on the first row.
+    if (grid_.RowCount() > 0) SetCurrent(0, 0);
   }
 }
 
@@ -258,7 +260,12 @@ LRESULT TSetup::GridKey(WPARAM key) {
   switch (key) {
     case VK_INSERT: AppendRow(); return 0;
     case VK_DOWN:
-      if (!control && (row < 0 || row == grid_.RowCount() - 1)) {
+      if (control) break;
+      if (row < 0 && grid_.RowCount() > 0) {
+        SetCurrent(0, column_);
+        return 0;
+      }
+      if (row == grid_.RowCount() - 1) {
         AppendRow();
         return 0;
       }
