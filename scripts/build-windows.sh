@@ -3,7 +3,8 @@
 # BUILD_DIR (default build-windows). Installs what is missing first: the
 # MinGW-w64 compiler and binutils, the GoogleTest sources that Debian's
 # googletest package puts in /usr/src/googletest, wine64 to run the tests, and
-# the locales package for the Japanese test locale (scripts/wine-env.sh).
+# the locales package for the Japanese test locale (scripts/wine-env.sh), and
+# Xvfb with the IPA Gothic font for the window tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build-windows}
