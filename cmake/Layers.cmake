@@ -34,7 +34,7 @@ set(MIMOZABS_POSIX_ONLY_TESTS
     platform/process_test.cpp platform/test_child.cpp platform/planted_link_test.cpp
     platform/single_instance_test.cpp platform/files_test.cpp platform/temp_files_test.cpp
     # iconv as the reference reading
-    platform/codec_test.cpp text/page_convert_test.cpp
+    platform/codec_iconv_test.cpp text/page_convert_test.cpp
     # the tool and children run through fork, kill and the shell
     text/inspect_convert_test.cpp store/merge_kill_test.cpp app/pass_faults_test.cpp
     # symbolic links planted in the host's folders

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: first under AddressSanitizer and
 # UndefinedBehaviorSanitizer with a short run of each fuzz target, then the
-# normal build with warnings as errors.
+# normal build with warnings as errors, the Windows build's tests under Wine
+# and the normal build's tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -45,9 +46,18 @@ cmake --build build-tsan -j "$jobs" --target test_platform test_app
 TSAN_OPTIONS=halt_on_error=1 build-tsan/test_platform --gtest_filter='CallWhilePumping*' --gtest_brief=1
 TSAN_OPTIONS=halt_on_error=1 build-tsan/test_app --gtest_filter='PassRunTest.*' --gtest_brief=1
 
-# The release run comes last, so that its ctest summary closes the output.
-echo "== build and test (release, warnings as errors)"
+echo "== build (release, warnings as errors)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIMOZABS_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
+
+# The Windows build, cross-compiled with MinGW-w64; its test programs and its
+# mimozabs-inspect (compared with the Linux one just built) run under Wine.
+echo "== Windows build (MinGW-w64) and its tests under Wine"
+windows_started=$(date +%s)
+scripts/test-windows.sh build-windows build
+echo "Windows stage: $(( $(date +%s) - windows_started )) s"
+
+# The release run comes last, so that its ctest summary closes the output.
+echo "== test (release)"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
 

@@ -16,6 +16,27 @@ if(WIN32)
                              _WIN32_WINNT=0x0601)
   # The wide command line (shell32).
   target_link_libraries(mimozabs_platform PUBLIC shell32)
+  # Every program carries the icon and the version block as resources,
+  # compiled by windres; an interface source, as on Linux.
+  set(MIMOZABS_FOUR_PART_VERSION
+      ${PROJECT_VERSION_MAJOR}.${MIMOZABS_VERSION_MINOR}.${MIMOZABS_VERSION_PATCH}.${MIMOZABS_VERSION_TWEAK})
+  set(MIMOZABS_ICON_FILE ${PROJECT_BINARY_DIR}/generated/mimozabs.ico)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_custom_command(
+    OUTPUT ${MIMOZABS_ICON_FILE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/png_to_ico.py
+            ${PROJECT_SOURCE_DIR}/src/ui/resources/mimozabs_icon.png ${MIMOZABS_ICON_FILE}
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/png_to_ico.py ${PROJECT_SOURCE_DIR}/src/ui/resources/mimozabs_icon.png
+    COMMENT "Making the program icon"
+    VERBATIM)
+  add_custom_target(mimozabs_icon DEPENDS ${MIMOZABS_ICON_FILE})
+  configure_file(${PROJECT_SOURCE_DIR}/src/platform/win32/program_resources.rc.in
+                 ${PROJECT_BINARY_DIR}/generated/program_resources.rc @ONLY)
+  set_source_files_properties(${PROJECT_BINARY_DIR}/generated/program_resources.rc PROPERTIES
+                              OBJECT_DEPENDS ${MIMOZABS_ICON_FILE})
+  target_sources(mimozabs_platform INTERFACE ${PROJECT_BINARY_DIR}/generated/program_resources.rc)
+  add_dependencies(mimozabs_platform mimozabs_icon)
 else()
   configure_file(${PROJECT_SOURCE_DIR}/src/platform/own_version_block.cpp.in
                  ${PROJECT_BINARY_DIR}/generated/own_version_block.cpp @ONLY)

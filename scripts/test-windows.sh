@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The Windows stage of the tests: cross-builds with scripts/build-windows.sh,
+# runs every Windows test program under Wine (in parallel, in one private
+# prefix) and prints their totals, then checks that the Windows
+# mimozabs-inspect gives byte for byte what the Linux one gives.
+#
+#   scripts/test-windows.sh [WINDOWS_BUILD_DIR] [LINUX_BUILD_DIR]
+#   (defaults build-windows and build; the Linux tool must be built)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+windows_build=${1:-build-windows}
+linux_build=${2:-build}
+
+scripts/build-windows.sh "$windows_build"
+
+work=$(mktemp -d /tmp/mimozabs-windows-tests-XXXXXX)
+cleanup() {
+  mimozabs_wine_stop 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# shellcheck source=wine-env.sh
+. scripts/wine-env.sh "$work/wine"
+# One wine server for every program of the stage.
+wineserver -p
+
+echo "-- test programs under Wine"
+failed=0
+pids=()
+programs=()
+for program in "$windows_build"/test_*.exe; do
+  name=$(basename "$program" .exe)
+  programs+=("$name")
+  wine64 "$program" --gtest_brief=1 >"$work/$name.out" 2>&1 &
+  pids+=($!)
+done
+for i in "${!programs[@]}"; do
+  name=${programs[$i]}
+  if wait "${pids[$i]}"; then status=ok; else status=FAILED; failed=1; fi
+  totals=$(grep -E '^\[  (PASSED|FAILED|SKIPPED) +\]' "$work/$name.out" | tr -s ' ' | tr '\n' ' ')
+  echo "$name.exe: $status ${totals}"
+  if [ "$status" != ok ]; then grep -v '^Running main' "$work/$name.out" | tail -n 40; fi
+done
+
+echo "-- mimozabs-inspect.exe against the Linux tool"
+linux_tool=$linux_build/tools/inspect/mimozabs-inspect
+windows_tool=$windows_build/tools/inspect/mimozabs-inspect.exe
+compare() {  # compare LABEL ARGS...: both tools' standard output, byte for byte
+  local label=$1
+  shift
+  "$linux_tool" "$@" >"$work/linux.out" 2>/dev/null || true
+  wine64 "$windows_tool" "$@" >"$work/windows.out" 2>/dev/null || true
+  if ! cmp -s "$work/linux.out" "$work/windows.out"; then
+    echo "mimozabs-inspect $label: the Windows output differs" >&2
+    diff <(od -c "$work/linux.out") <(od -c "$work/windows.out") | head -n 20 >&2
+    return 1
+  fi
+}
+python3 tests/site/site.py cache --out "$work/pages" --day 2026-12-22 --days 8 >/dev/null
+pages=0
+for page in "$work"/pages/*.html; do
+  compare "page $(basename "$page")" page "$page" --utf8 --now "2026-12-22 10:00:00" || failed=1
+  pages=$((pages + 1))
+done
+compare settings settings "$root/tests/platform/data/settings/ytk.ini" || failed=1
+compare version version "$root/tests/platform/data/version/version_fixture.dll" || failed=1
+compare "pass" pass "$work/pages" --utf8 --now "2026-12-22 10:00:00" || failed=1
+echo "mimozabs-inspect.exe: $pages pages, settings, version and pass compared"
+[ "$failed" -eq 0 ] || { echo "the Windows stage failed" >&2; exit 1; }
+ls -l "$windows_build"/tools/inspect/mimozabs-inspect.exe "$windows_build"/test_*.exe | awk '{print $5, $NF}'
