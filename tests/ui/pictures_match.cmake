@@ -3,7 +3,7 @@ execute_process(COMMAND ${PYTHON} ${SOURCE}/make_pictures.py ${OUT} RESULT_VARIA
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "make_pictures.py failed")
 endif()
-foreach(name progress_folder.bmp mimozabs_icon.png home_icon.png mimozabs_icon.ico home_icon.ico)
+foreach(name progress_folder.bmp mimozabs_icon.png home_icon.png)
   file(SHA256 ${SOURCE}/${name} committed)
   file(SHA256 ${OUT}/${name} drawn)
   if(NOT committed STREQUAL drawn)

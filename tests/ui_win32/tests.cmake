@@ -15,6 +15,7 @@ target_include_directories(test_ui_win32 PRIVATE ${PROJECT_SOURCE_DIR}/tests ${u
                            ${MIMOZABS_UI_RESOURCE_INCLUDES})
 target_link_libraries(test_ui_win32 PRIVATE mimozabs_ui_win32 GTest::gtest)
 target_link_options(test_ui_win32 PRIVATE -mconsole)
+add_dependencies(test_ui_win32 mimozabs_home_icon)
 
 if(XVFB_RUN)
   add_test(NAME ui_win32_windows
@@ -23,3 +24,13 @@ if(XVFB_RUN)
                    ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh $<TARGET_FILE:test_ui_win32>)
   set_tests_properties(ui_win32_windows PROPERTIES LABELS "ui;wine;xvfb" TIMEOUT 300)
 endif()
+
+# The program itself, started as the host starts it; with the sample site's
+# address in MIMOZABS_SITE_BASE also a real pass with screenshots.
+add_executable(test_ui_win32_program ${ui_win32_tests}/win32_test_main.cpp ${ui_win32_tests}/program_test.cpp)
+target_include_directories(test_ui_win32_program PRIVATE ${PROJECT_SOURCE_DIR}/tests ${ui_win32_tests})
+target_link_libraries(test_ui_win32_program PRIVATE mimozabs_ui_win32 GTest::gtest)
+target_link_options(test_ui_win32_program PRIVATE -mconsole)
+# Wine reaches the Linux file system as drive Z:.
+target_compile_definitions(test_ui_win32_program PRIVATE MIMOZABS_PROGRAM="Z:$<TARGET_FILE:mimozabs>")
+add_dependencies(test_ui_win32_program mimozabs)

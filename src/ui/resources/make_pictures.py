@@ -10,9 +10,6 @@ mimozabs_icon.png: 32 x 32, the folder in small, on a transparent background.
 
 home_icon.png: 16 x 16, a small house for the progress window's home button.
 
-mimozabs_icon.ico, home_icon.ico: the same two pictures as Windows icons
-(32-bit colour with alpha, and the mask), for the Windows program's resources.
-
 Usage: make_pictures.py [OUTPUT_FOLDER]  (default: this script's folder)
 Standard library only; the output is the same on every run.
 """
@@ -164,29 +161,6 @@ def write_png_rgba(path, pixels):
         out.write(data)
 
 
-def write_ico(path, pixels):
-    """One image of 32-bit BGRA rows from the bottom, then its 1-bit mask."""
-    height, width = len(pixels), len(pixels[0])
-    colour = bytearray()
-    for row in reversed(pixels):
-        for r, g, b, a in row:
-            colour += bytes((b, g, r, a))
-    mask_stride = (width + 31) // 32 * 4
-    mask = bytearray()
-    for row in reversed(pixels):
-        line = bytearray(mask_stride)
-        for x, (_, _, _, a) in enumerate(row):
-            if a == 0:
-                line[x // 8] |= 0x80 >> (x % 8)
-        mask += line
-    info = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 32, 0, len(colour) + len(mask), 0, 0, 0, 0)
-    image = info + colour + mask
-    header = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", width, height, 0, 0, 1, 32, len(image), 6 + 16)
-    with open(path, "wb") as out:
-        out.write(header + entry + image)
-
-
 def icon_pixels():
     size = 32
     outline = [(3, 5, 14, 8), (2, 8, 30, 27), (3, 27, 29, 28)]
@@ -258,8 +232,6 @@ def main():
     write_bmp24(os.path.join(folder, "progress_folder.bmp"), folder_pixels())
     write_png_rgba(os.path.join(folder, "mimozabs_icon.png"), icon_pixels())
     write_png_rgba(os.path.join(folder, "home_icon.png"), house_pixels())
-    write_ico(os.path.join(folder, "mimozabs_icon.ico"), icon_pixels())
-    write_ico(os.path.join(folder, "home_icon.ico"), house_pixels())
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
-// The resources that the Windows program carries (resources/mimozabs_ui.rc):
-// the progress window's folder picture as the bitmap file's bytes, the
-// program icon and the home button's icon.
+// The resources that the windows use (resources/mimozabs_ui.rc): the progress
+// window's folder picture as the bitmap file's bytes and the home button's
+// icon; and the program icon that every program carries.
 #pragma once
 
 // Resource names and ids, shared with the resource script.
@@ -14,7 +14,8 @@
 
 namespace mimozabs::win32ui {
 
-inline const wchar_t* const kMainIconName = L"MAINICON";
+// The program icon (the platform layer's resources).
+inline const wchar_t* const kMainIconName = MAKEINTRESOURCEW(1);
 inline const wchar_t* const kHomeIconName = MAKEINTRESOURCEW(MIMOZABS_HOME_ICON);
 
 struct ResourceBytes {
