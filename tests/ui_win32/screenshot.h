@@ -69,13 +69,16 @@ inline Screenshot TakeScreenshot() {
     shot.height = static_cast<int>(field(5));
     const std::size_t perLine = field(12);
     const bool msbFirst = field(7) == 1;  // byte order of the pixels
+    const std::size_t pixelBytes = field(11) / 8;  // 3 or 4
     const std::size_t start = field(0) + field(19) * 12;
     shot.pixels.resize(static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height));
     for (int y = 0; y < shot.height; ++y) {
       for (int x = 0; x < shot.width; ++x) {
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + start + perLine * y + 4 * x;
-        const std::uint32_t v = msbFirst ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3])
-                                         : (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + start + perLine * y + pixelBytes * x;
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < pixelBytes; ++k) {
+          v |= std::uint32_t{p[msbFirst ? pixelBytes - 1 - k : k]} << (8 * k);
+        }
         shot.pixels[static_cast<std::size_t>(y) * shot.width + x] = v & 0x00FFFFFF;
       }
     }

@@ -15,7 +15,6 @@ target_include_directories(test_ui_win32 PRIVATE ${PROJECT_SOURCE_DIR}/tests ${u
                            ${MIMOZABS_UI_RESOURCE_INCLUDES})
 target_link_libraries(test_ui_win32 PRIVATE mimozabs_ui_win32 GTest::gtest)
 target_link_options(test_ui_win32 PRIVATE -mconsole)
-add_dependencies(test_ui_win32 mimozabs_home_icon)
 
 if(XVFB_RUN)
   add_test(NAME ui_win32_windows

@@ -90,7 +90,7 @@ void DrawGlyph(HDC dc, Glyph glyph, int left, int top, int size, bool enabled) {
     case Glyph::Info: CircleMark(dc, {left, top, left + s, top + s}, L"i", colour); break;
     case Glyph::Help: CircleMark(dc, {left, top, left + s, top + s}, L"?", colour); break;
     case Glyph::Home: {
-      HICON icon = LoadProgramIcon(kHomeIconName, s);
+      HICON icon = LoadHomeIcon(s);
       if (icon != nullptr && enabled) {
         ::DrawIconEx(dc, left, top, icon, s, s, 0, nullptr, DI_NORMAL);
       } else if (icon != nullptr) {

@@ -1,6 +1,6 @@
 // The resources that the windows use (resources/mimozabs_ui.rc): the progress
 // window's folder picture as the bitmap file's bytes and the home button's
-// icon; and the program icon that every program carries.
+// picture; and the program icon that every program carries.
 #pragma once
 
 // Resource names and ids, shared with the resource script.
@@ -16,7 +16,6 @@ namespace mimozabs::win32ui {
 
 // The program icon (the platform layer's resources).
 inline const wchar_t* const kMainIconName = MAKEINTRESOURCEW(1);
-inline const wchar_t* const kHomeIconName = MAKEINTRESOURCEW(MIMOZABS_HOME_ICON);
 
 struct ResourceBytes {
   const unsigned char* data = nullptr;
@@ -25,6 +24,9 @@ struct ResourceBytes {
 
 // The bytes of the folder picture (a bitmap file); empty when missing.
 ResourceBytes FolderPictureBytes();
+// The home button's glyph, made from its PNG picture; the caller destroys
+// it. Null when missing.
+HICON LoadHomeIcon(int size);
 // An icon of the program at `size` pixels; the caller destroys it. Null
 // when missing.
 HICON LoadProgramIcon(const wchar_t* name, int size);
