@@ -47,13 +47,10 @@ echo "== one pass of plugins\\mimozabs.exe under Wine"
 export MIMOZABS_WINE_KEEP_DISPLAY=1
 # shellcheck source=wine-env.sh
 . scripts/wine-env.sh "$wine_root"
-run() { (cd "$host/plugins" && wine64 mimozabs.exe); }
 if [ -n "${DISPLAY:-}" ]; then
-  run
+  (cd "$host/plugins" && wine64 mimozabs.exe)
 else
-  export -f run
-  export host
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c run
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c 'cd "$1" && wine64 mimozabs.exe' run "$host/plugins"
 fi
 
 echo "== the plug-in's lines in $host/ytk.log"
