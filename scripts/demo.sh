@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# --windows: the same demo with the Windows program under Wine.
+if [ "${1:-}" = "--windows" ]; then exec scripts/demo-windows.sh; fi
 
 scripts/install-deps.sh
 

@@ -43,6 +43,30 @@ for i in "${!programs[@]}"; do
   if [ "$status" != ok ]; then grep -v '^Running main' "$work/$name.out" | tail -n 40; fi
 done
 
+echo "-- the windows and mimozabs.exe under Wine on a virtual display"
+# The window tests, then the program as the host starts it, with a real pass
+# against the sample site; screenshots in $windows_build/screenshots.
+site_out=$work/site.out
+python3 tests/site/site.py serve >"$site_out" 2>&1 &
+site_pid=$!
+for _ in $(seq 50); do grep -q '^PORT ' "$site_out" && break; sleep 0.1; done
+site_port=$(sed -n 's/^PORT //p' "$site_out")
+for program in test_ui_win32 test_ui_win32_program; do
+  if MIMOZABS_SITE_BASE=http://127.0.0.1:$site_port MIMOZABS_XWD=$(command -v xwd) \
+     MIMOZABS_SCREENSHOT_DIR=$root/$windows_build/screenshots \
+     xvfb-run -a -s "-screen 0 1024x768x24" wine64 "$windows_build/src/ui/win32/$program.exe" --gtest_brief=1 \
+       >"$work/$program.out" 2>&1; then
+    status=ok
+  else
+    status=FAILED
+    failed=1
+  fi
+  totals=$(grep -E '^\[  (PASSED|FAILED|SKIPPED) +\]' "$work/$program.out" | tr -s ' ' | tr '\n' ' ')
+  echo "$program.exe: $status ${totals}"
+  if [ "$status" != ok ]; then tail -n 40 "$work/$program.out"; fi
+done
+kill "$site_pid" 2>/dev/null || true
+
 echo "-- mimozabs-inspect.exe against the Linux tool"
 linux_tool=$linux_build/tools/inspect/mimozabs-inspect
 windows_tool=$windows_build/tools/inspect/mimozabs-inspect.exe
@@ -70,4 +94,5 @@ compare "pass" pass "$work/pages" --utf8 --now "2026-12-22 10:00:00" || failed=1
 compare "xmltv" xmltv "$work/pages" --now "2026-12-22 10:00:00" || failed=1
 echo "mimozabs-inspect.exe: $pages pages, settings, version, pass and xmltv compared"
 [ "$failed" -eq 0 ] || { echo "the Windows stage failed" >&2; exit 1; }
-ls -l "$windows_build"/tools/inspect/mimozabs-inspect.exe "$windows_build"/test_*.exe | awk '{print $5, $NF}'
+ls -l "$windows_build"/tools/inspect/mimozabs-inspect.exe "$windows_build"/test_*.exe \
+  "$windows_build"/src/ui/win32/*.exe | awk '{print $5, $NF}'
