@@ -21,7 +21,7 @@ rm -rf "$host"
 mkdir -p "$host/plugins" "$host/temp"
 # The host starts its plug-ins from a sub-folder of its own folder; a copy,
 # not a link, so that the program's folder is that sub-folder.
-cp build/src/ui/mimozabs "$host/plugins/mimozabs"
+cp build/src/ui/qt/mimozabs "$host/plugins/mimozabs"
 
 echo "== sample site"
 site_out=$(mktemp)

@@ -1,7 +1,7 @@
 // The progress window: its components, the view it gives the pass, the
 // transport buttons over a pass with the real controller, closing, errors,
 // dragging and its placement.
-#include "ui/form_dll.h"
+#include "ui/qt/form_dll.h"
 
 #include <QDesktopServices>
 #include <QSettings>
@@ -11,8 +11,8 @@
 
 #include "app/pass_controller.h"
 #include "platform/codec.h"
-#include "ui/about_form.h"
-#include "ui/window_placement.h"
+#include "ui/qt/about_form.h"
+#include "ui/qt/window_placement.h"
 #include "ui_test_support.h"
 
 namespace mimozabs {

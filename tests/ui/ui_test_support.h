@@ -16,7 +16,7 @@
 #include "core/host_settings.h"
 #include "core/log_sink.h"
 #include "platform/sleeper.h"
-#include "ui/plugin_application.h"
+#include "ui/qt/plugin_application.h"
 
 namespace mimozabs::uitest {
 

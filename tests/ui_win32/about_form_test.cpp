@@ -1,6 +1,6 @@
 // The Win32 about box: the version texts, the enlarged icon, the links, and
 // OK and Esc hiding it.
-#include "ui/addresses.h"
+#include "ui/common/addresses.h"
 #include "ui/win32/about_form.h"
 #include "win32_test_support.h"
 

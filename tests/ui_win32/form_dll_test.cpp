@@ -4,7 +4,7 @@
 // placement. Driven by messages to the window and its controls.
 #include <stdexcept>
 
-#include "ui/addresses.h"
+#include "ui/common/addresses.h"
 #include "ui/win32/about_form.h"
 #include "ui/win32/window_fonts.h"
 #include "win32_test_support.h"

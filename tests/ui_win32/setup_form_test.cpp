@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "support/scratch_folder.h"
-#include "ui/addresses.h"
+#include "ui/common/addresses.h"
 #include "ui/win32/setup_form.h"
 #include "win32_test_support.h"
 

@@ -15,7 +15,7 @@
 #include "app/pass_controller.h"
 #include "platform/codec.h"
 #include "support/pass_fakes.h"
-#include "ui/pass_driver.h"
+#include "ui/common/pass_driver.h"
 #include "ui/win32/form_dll.h"
 #include "ui/win32/message_pump.h"
 #include "ui/win32/window_placement.h"

@@ -1,7 +1,7 @@
 #include "ui/common/error_report.h"
 
 #include "platform/codec.h"
-#include "ui/region_data.h"
+#include "ui/common/region_data.h"
 
 namespace mimozabs {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "ui/addresses.h"
+#include "ui/common/addresses.h"
 #include "ui/common/window_layout.h"
 #include "ui/common/window_texts.h"
 #include "ui/win32/message_pump.h"

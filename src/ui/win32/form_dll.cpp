@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ui/addresses.h"
-#include "ui/bmp_picture.h"
+#include "ui/common/addresses.h"
+#include "ui/common/bmp_picture.h"
 #include "ui/common/window_layout.h"
 #include "ui/common/window_texts.h"
-#include "ui/region_data.h"
+#include "ui/common/region_data.h"
 #include "ui/win32/about_form.h"
 #include "ui/win32/glyph_button.h"
 #include "ui/win32/message_pump.h"

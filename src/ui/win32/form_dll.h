@@ -15,7 +15,7 @@
 #include "core/log_sink.h"
 #include "core/pass_view.h"
 #include "platform/version.h"
-#include "ui/pass_driver.h"
+#include "ui/common/pass_driver.h"
 #include "ui/win32/base_window.h"
 #include "ui/win32/gdi_holders.h"
 

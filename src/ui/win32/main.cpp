@@ -12,7 +12,7 @@
 #include "platform/single_instance.h"
 #include "platform/sleeper.h"
 #include "platform/version.h"
-#include "ui/pass_driver.h"
+#include "ui/common/pass_driver.h"
 #include "ui/win32/error_boundary.h"
 #include "ui/win32/form_dll.h"
 #include "ui/win32/message_pump.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "store/station_tables.h"
-#include "ui/addresses.h"
+#include "ui/common/addresses.h"
 #include "ui/common/setup_saving.h"
 #include "ui/common/window_layout.h"
 #include "ui/common/window_texts.h"

@@ -1,10 +1,10 @@
-#include "ui/plugin_application.h"
+#include "ui/qt/plugin_application.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
 
 #include "platform/codec.h"
-#include "ui/region_data.h"
+#include "ui/common/region_data.h"
 
 namespace mimozabs {
 

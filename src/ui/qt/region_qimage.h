@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/region_data.h"
+#include "ui/common/region_data.h"
 
 class QImage;
 

@@ -15,9 +15,9 @@
 #include "core/log_sink.h"
 #include "core/pass_view.h"
 #include "platform/version.h"
-#include "ui/addresses.h"
-#include "ui/pass_driver.h"
-#include "ui/rgn.h"
+#include "ui/common/addresses.h"
+#include "ui/common/pass_driver.h"
+#include "ui/qt/rgn.h"
 
 namespace mimozabs {
 

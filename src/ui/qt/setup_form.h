@@ -17,7 +17,7 @@
 
 #include "app/ini_host_settings.h"
 #include "store/table.h"
-#include "ui/table_tv_model.h"
+#include "ui/qt/table_tv_model.h"
 
 namespace mimozabs {
 

@@ -1,4 +1,4 @@
-#include "ui/setup_form.h"
+#include "ui/qt/setup_form.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,10 +13,10 @@
 
 #include "platform/codec.h"
 #include "store/station_tables.h"
-#include "ui/addresses.h"
-#include "ui/form_dll.h"
-#include "ui/question_box.h"
-#include "ui/window_placement.h"
+#include "ui/common/addresses.h"
+#include "ui/qt/form_dll.h"
+#include "ui/qt/question_box.h"
+#include "ui/qt/window_placement.h"
 
 namespace mimozabs {
 namespace {

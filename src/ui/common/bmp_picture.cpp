@@ -1,4 +1,4 @@
-#include "ui/bmp_picture.h"
+#include "ui/common/bmp_picture.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-#include "ui/region_qimage.h"
+#include "ui/qt/region_qimage.h"
 
 #include <QImage>
 
 #include <climits>
 
-#include "ui/bmp_picture.h"
+#include "ui/common/bmp_picture.h"
 
 namespace mimozabs {
 

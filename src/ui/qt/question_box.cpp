@@ -1,4 +1,4 @@
-#include "ui/question_box.h"
+#include "ui/qt/question_box.h"
 
 #include <QMessageBox>
 #include <QPushButton>

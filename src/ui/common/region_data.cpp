@@ -1,4 +1,4 @@
-#include "ui/region_data.h"
+#include "ui/common/region_data.h"
 
 #include <algorithm>
 #include <cstring>

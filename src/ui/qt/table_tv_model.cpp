@@ -1,4 +1,4 @@
-#include "ui/table_tv_model.h"
+#include "ui/qt/table_tv_model.h"
 
 #include "platform/codec.h"
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "ui/region_data.h"
+#include "ui/common/region_data.h"
 
 namespace mimozabs {
 

@@ -15,11 +15,11 @@
 #include "platform/single_instance.h"
 #include "platform/sleeper.h"
 #include "platform/version.h"
-#include "ui/form_dll.h"
-#include "ui/pass_driver.h"
-#include "ui/plugin_application.h"
-#include "ui/qt_messages.h"
-#include "ui/setup_form.h"
+#include "ui/qt/form_dll.h"
+#include "ui/common/pass_driver.h"
+#include "ui/qt/plugin_application.h"
+#include "ui/qt/qt_messages.h"
+#include "ui/qt/setup_form.h"
 
 namespace {
 

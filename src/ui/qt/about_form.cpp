@@ -1,4 +1,4 @@
-#include "ui/about_form.h"
+#include "ui/qt/about_form.h"
 
 #include <QDesktopServices>
 #include <QMouseEvent>
@@ -7,8 +7,8 @@
 #include <QUrl>
 
 #include "platform/codec.h"
-#include "ui/addresses.h"
-#include "ui/form_dll.h"
+#include "ui/common/addresses.h"
+#include "ui/qt/form_dll.h"
 
 namespace mimozabs {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/form_dll.h"
+#include "ui/qt/form_dll.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "platform/codec.h"
-#include "ui/about_form.h"
-#include "ui/plugin_application.h"
-#include "ui/window_placement.h"
+#include "ui/qt/about_form.h"
+#include "ui/qt/plugin_application.h"
+#include "ui/qt/window_placement.h"
 
 namespace mimozabs {
 namespace {

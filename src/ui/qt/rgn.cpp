@@ -1,11 +1,11 @@
-#include "ui/rgn.h"
+#include "ui/qt/rgn.h"
 
 #include <QPainter>
 #include <QResizeEvent>
 #include <cmath>
 #include <new>
 
-#include "ui/region_qimage.h"
+#include "ui/qt/region_qimage.h"
 
 namespace mimozabs {
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/region_data.h"
+#include "ui/common/region_data.h"
 
 namespace mimozabs {
 
