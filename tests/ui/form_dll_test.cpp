@@ -11,6 +11,7 @@
 
 #include "app/pass_controller.h"
 #include "platform/codec.h"
+#include "support/scripted_driver.h"
 #include "ui/qt/about_form.h"
 #include "ui/qt/window_placement.h"
 #include "ui_test_support.h"
@@ -18,6 +19,7 @@
 namespace mimozabs {
 namespace {
 
+using testing::ScriptedDriver;
 using uitest::FakeSettings;
 using uitest::NoSleep;
 using uitest::RecordingLog;
@@ -61,25 +63,6 @@ struct PassRig {
   }
 };
 
-// A driver whose handlers a test scripts.
-class ScriptedDriver : public PassDriver {
- public:
-  int activations = 0;
-  int closes = 0;
-  std::function<void()> onActivate;
-  std::function<void()> onSkip;
-  void FormActivate() override {
-    ++activations;
-    if (onActivate) onActivate();
-  }
-  void FormClose() override { ++closes; }
-  void ButtonPauseClick() override {}
-  void ButtonPlayClick() override {}
-  void ButtonSkipClick() override {
-    if (onSkip) onSkip();
-  }
-  void ButtonStopClick() override {}
-};
 
 QRegion FolderRegion() {
   const int rects[34][4] = {

@@ -9,8 +9,8 @@
 #include <random>
 #include <set>
 
-#include "ui/common/bmp_picture.h"
 #include "ui/bmp_writer.h"
+#include "ui/common/bmp_picture.h"
 
 namespace mimozabs {
 namespace {

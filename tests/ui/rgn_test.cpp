@@ -6,8 +6,8 @@
 #include <QBuffer>
 #include <QFile>
 
-#include "ui/common/bmp_picture.h"
 #include "ui/bmp_writer.h"
+#include "ui/common/bmp_picture.h"
 #include "ui/qt/region_qimage.h"
 #include "ui_test_support.h"
 

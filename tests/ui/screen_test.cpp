@@ -13,9 +13,9 @@
 
 #include "app/pass.h"
 #include "platform/codec.h"
+#include "store/station_tables.h"
 #include "support/fake_time.h"
 #include "support/sample_site.h"
-#include "store/station_tables.h"
 #include "support/scratch_folder.h"
 #include "ui/qt/about_form.h"
 #include "ui/qt/form_dll.h"

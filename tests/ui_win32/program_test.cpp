@@ -139,6 +139,49 @@ TEST(ProgramTest, ASecondInstanceEndsSilentlyAndALaterStartRuns) {
   EXPECT_EQ(host.Log().find("--- START ---"), 0u);
 }
 
+// Files that a killed pass left in the temporary folder: the program holds
+// the single-instance mark, so its pass removes those an hour old and leaves
+// younger ones and other names alone.
+TEST(ProgramTest, APassClearsUpTheTemporaryFilesOfAKilledPass) {
+  Host host;
+  const std::string temp = host.root / "temp";
+  std::filesystem::create_directories(portable::PathOf(temp));
+  const char* const names[] = {"_v01020342.tmp", "_v23595999.tmp", "_v01020342.txt"};
+  for (const char* name : names) WriteFileBytes(temp + "/" + name, "part of a page");
+  const auto setAge = [&](const char* name, int minutes) {
+    HANDLE file = ::CreateFileW(win32ui::WideFromUtf8(temp + "/" + name).c_str(), FILE_WRITE_ATTRIBUTES, 0,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER when{};
+    when.LowPart = now.dwLowDateTime;
+    when.HighPart = now.dwHighDateTime;
+    when.QuadPart -= static_cast<ULONGLONG>(minutes) * 60ULL * 10000000ULL;
+    const FILETIME written{when.LowPart, when.HighPart};
+    ::SetFileTime(file, nullptr, nullptr, &written);
+    ::CloseHandle(file);
+  };
+  setAge(names[0], 120);
+  setAge(names[1], 5);
+  setAge(names[2], 120);
+
+  // The program finds its temporary folder in the variable it inherits.
+  wchar_t saved[MAX_PATH] = {};
+  const bool hadTemp = ::GetEnvironmentVariableW(L"TEMP", saved, MAX_PATH) > 0;
+  ::SetEnvironmentVariableW(L"TEMP", win32ui::WideFromUtf8(temp).c_str());
+  std::optional<DWORD> code;
+  {
+    Started program(host, L"");
+    code = program.Wait(30000);
+  }
+  ::SetEnvironmentVariableW(L"TEMP", hadTemp ? saved : nullptr);
+  ASSERT_EQ(code, std::optional<DWORD>(0));
+  EXPECT_FALSE(std::filesystem::exists(portable::PathOf(temp + "/" + names[0]))) << "an hour old: removed";
+  EXPECT_TRUE(std::filesystem::exists(portable::PathOf(temp + "/" + names[1]))) << "young: may be in use";
+  EXPECT_TRUE(std::filesystem::exists(portable::PathOf(temp + "/" + names[2]))) << "not the program's name";
+}
+
 // A pass as the host runs it: a Windows-form settings file whose data folder
 // is "Z:\...\データ\", one data set that takes BS, a day count of 1.
 TEST(ProgramTest, ARealPassAgainstTheSampleSite) {

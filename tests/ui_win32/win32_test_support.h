@@ -15,7 +15,7 @@
 #include "app/pass_controller.h"
 #include "platform/codec.h"
 #include "support/pass_fakes.h"
-#include "ui/common/pass_driver.h"
+#include "support/scripted_driver.h"
 #include "ui/win32/form_dll.h"
 #include "ui/win32/message_pump.h"
 #include "ui/win32/window_placement.h"
@@ -25,6 +25,7 @@ namespace mimozabs::win32test {
 using testing::FakeSettings;
 using testing::NoSleep;
 using testing::RecordingLog;
+using testing::ScriptedDriver;
 using testing::ScriptedPhases;
 
 // Runs messages until `done` holds or `millis` have passed; its last value.
@@ -123,26 +124,6 @@ struct PassRig {
   int Lines(const char* utf8) const {
     return static_cast<int>(std::count(log.lines.begin(), log.lines.end(), Sj(utf8)));
   }
-};
-
-// A driver whose handlers a test scripts.
-class ScriptedDriver : public PassDriver {
- public:
-  int activations = 0;
-  int closes = 0;
-  std::function<void()> onActivate;
-  std::function<void()> onSkip;
-  void FormActivate() override {
-    ++activations;
-    if (onActivate) onActivate();
-  }
-  void FormClose() override { ++closes; }
-  void ButtonPauseClick() override {}
-  void ButtonPlayClick() override {}
-  void ButtonSkipClick() override {
-    if (onSkip) onSkip();
-  }
-  void ButtonStopClick() override {}
 };
 
 }  // namespace mimozabs::win32test

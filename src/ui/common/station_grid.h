@@ -31,6 +31,9 @@ class StationGrid {
   // a value, and is kept as the new row when it is empty. Returns its number.
   int AppendRow();
   std::optional<int> PendingRow() const;
+  // True when there is a pending row and it holds no text: finishing it
+  // drops it.
+  bool PendingEmpty() const { return pending_ && (*pending_)[0].empty() && (*pending_)[1].empty(); }
   // Posts the pending row to the table, or drops it when it is empty; true
   // when a row was dropped (the grid has one row less).
   bool FinishPendingRow();
@@ -40,8 +43,6 @@ class StationGrid {
   void Reset() { pending_.reset(); }
 
  private:
-  bool PendingEmpty() const { return (*pending_)[0].empty() && (*pending_)[1].empty(); }
-
   TMemTable& table_;
   int fields_[kColumns];
   std::optional<std::array<std::string, kColumns>> pending_;

@@ -11,6 +11,10 @@ struct Box {
   int height;
 };
 
+// The windows' font, best first: the system's face, its English name, and
+// the free face that stands in for it where neither is there.
+inline constexpr const char* kFontFaces[] = {"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic"};
+
 // The progress window: the folder picture's size.
 inline constexpr int kFormDllWidth = 445;
 inline constexpr int kFormDllHeight = 183;
@@ -55,6 +59,8 @@ inline constexpr int kSetupMinOuterWidth = 326;
 inline constexpr int kSetupMinOuterHeight = 100;
 inline constexpr int kSetupClientWidth = 397;
 inline constexpr int kSetupClientHeight = 304;
+inline constexpr int kSetupMinClientWidth = kSetupMinOuterWidth - (kSetupOuterWidth - kSetupClientWidth);
+inline constexpr int kSetupMinClientHeight = kSetupMinOuterHeight - (kSetupOuterHeight - kSetupClientHeight);
 inline constexpr Box kIsFastMode{8, 8, 241, 17};
 // Close and help keep their distance from the right edge of the client area.
 inline constexpr Box kButtonClose{279, 8, 75, 25};

@@ -6,20 +6,22 @@
 #include <QPixmap>
 #include <QUrl>
 
-#include "platform/codec.h"
 #include "ui/common/addresses.h"
+#include "ui/common/window_layout.h"
+#include "ui/common/window_texts.h"
 #include "ui/qt/form_dll.h"
+#include "ui/qt/qt_text.h"
 
 namespace mimozabs {
 namespace {
 
-QString FromSjis(const std::string& sjis) { return QString::fromStdString(SjisToUtf8(sjis)); }
+namespace layout = ui_layout;
 
-QLabel* NavyLabel(QWidget* parent, const char* name, const QString& text, QPoint place) {
+QLabel* NavyLabel(QWidget* parent, const char* name, const QString& text, const layout::Box& place) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(name));
   label->setStyleSheet(QStringLiteral("color: navy;"));
-  label->move(place);
+  label->move(place.left, place.top);
   label->adjustSize();
   return label;
 }
@@ -31,7 +33,7 @@ void OpenAddress(const char* address) { QDesktopServices::openUrl(QUrl(QString::
 TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
   setCursor(Qt::PointingHandCursor);
-  setToolTip(QStringLiteral("ホームページを開く"));
+  setToolTip(FromUtf8(ui_text::kLinkHint));
 }
 
 void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
@@ -44,43 +46,45 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
 TAboutForm::TAboutForm(const TVersion& version, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("TAboutForm"));
-  setWindowTitle(QStringLiteral("バージョン情報"));
+  setWindowTitle(FromUtf8(ui_text::kAboutCaption));
   setModal(false);
-  setFixedSize(334, 204);
+  setFixedSize(layout::kAboutWidth, layout::kAboutHeight);
   QFont font;
   font.setFamilies(WindowFontFamilies());
-  font.setPointSize(9);
+  font.setPointSize(layout::kDialogPoints);
   setFont(font);
   QPalette colours = palette();
-  colours.setColor(QPalette::Window, QColor(240, 251, 255));
+  colours.setColor(QPalette::Window, QColor(layout::kAboutRed, layout::kAboutGreen, layout::kAboutBlue));
   setPalette(colours);
   setAutoFillBackground(true);
 
   ImageMain = new QLabel(this);
   ImageMain->setObjectName(QStringLiteral("ImageMain"));
-  ImageMain->setGeometry(8, 8, 64, 64);
+  ImageMain->setGeometry(layout::kImageMain.left, layout::kImageMain.top, layout::kImageMain.width,
+                         layout::kImageMain.height);
   ImageSub = new QLabel(this);
   ImageSub->setObjectName(QStringLiteral("ImageSub"));
-  ImageSub->setGeometry(232, 16, 32, 32);
+  ImageSub->setGeometry(232, 16, layout::kIconSize, layout::kIconSize);
   ImageSub->hide();
-  LabelTitle = NavyLabel(this, "LabelTitle", QString(), {80, 8});
-  LabelVersion = NavyLabel(this, "LabelVersion", QString(), {80, 32});
-  LabelCopyLeft = NavyLabel(this, "LabelCopyLeft", QString(), {80, 56});
-  Label2 = NavyLabel(this, "Label2", QStringLiteral("最新バージョンはこのホームページからダウンロードできます。"), {8, 76});
+  LabelTitle = NavyLabel(this, "LabelTitle", QString(), layout::kLabelTitle);
+  LabelVersion = NavyLabel(this, "LabelVersion", QString(), layout::kLabelVersion);
+  LabelCopyLeft = NavyLabel(this, "LabelCopyLeft", QString(), layout::kLabelCopyLeft);
+  Label2 = NavyLabel(this, "Label2", FromUtf8(ui_text::kLatestVersion), layout::kAboutLabel2);
   Label3 = new TLinkLabel(QString::fromLatin1(kMakerHomePage), this);
   Label3->setObjectName(QStringLiteral("Label3"));
-  Label3->move(32, 96);
+  Label3->move(layout::kAboutLabel3.left, layout::kAboutLabel3.top);
   Label3->adjustSize();
   Label3->SetOnClick([this] { Label3Click(); });
-  Label1 = NavyLabel(this, "Label1", QStringLiteral("要望、感想、質問、バグなどは、こちらのBBSまでご連絡ください"), {8, 120});
+  Label1 = NavyLabel(this, "Label1", FromUtf8(ui_text::kSupportNote), layout::kAboutLabel1);
   Label4 = new TLinkLabel(QString::fromLatin1(kSupportBoard), this);
   Label4->setObjectName(QStringLiteral("Label4"));
-  Label4->move(32, 144);
+  Label4->move(layout::kAboutLabel4.left, layout::kAboutLabel4.top);
   Label4->adjustSize();
   Label4->SetOnClick([this] { Label4Click(); });
-  BtnCancel = new QPushButton(QStringLiteral("OK"), this);
+  BtnCancel = new QPushButton(FromUtf8(ui_text::kOk), this);
   BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-  BtnCancel->setGeometry(127, 169, 75, 25);
+  BtnCancel->setGeometry(layout::kBtnCancel.left, layout::kBtnCancel.top, layout::kBtnCancel.width,
+                         layout::kBtnCancel.height);
   BtnCancel->setDefault(true);
   connect(BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
 
@@ -93,21 +97,21 @@ void TAboutForm::ShowVersionInfo(const TVersion& version) {
   // The icon at its own size, then that picture stretched to 64 x 64 as a
   // plain copy of pixels.
   const QPixmap icon(QStringLiteral(":/mimozabs/mimozabs_icon.png"));
-  QPixmap sub(32, 32);
+  QPixmap sub(layout::kIconSize, layout::kIconSize);
   sub.fill(palette().color(QPalette::Window));
   {
     QPainter painter(&sub);
     painter.drawPixmap(0, 0, icon);
   }
   ImageSub->setPixmap(sub);
-  ImageMain->setPixmap(sub.scaled(64, 64, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+  ImageMain->setPixmap(sub.scaled(layout::kImageMain.width, layout::kImageMain.height, Qt::IgnoreAspectRatio, Qt::FastTransformation));
   ImageMain->repaint();
 
   LabelTitle->setText(FromSjis(version.ProductName));
   LabelTitle->adjustSize();
-  LabelVersion->setText(QStringLiteral("バージョン ") + FromSjis(version.FileVersion));
+  LabelVersion->setText(FromUtf8(ui_text::kVersionPrefix) + FromSjis(version.FileVersion));
   LabelVersion->adjustSize();
-  LabelCopyLeft->setText(QStringLiteral("作者 ") + FromSjis(version.LegalCopyright));
+  LabelCopyLeft->setText(FromUtf8(ui_text::kAuthorPrefix) + FromSjis(version.LegalCopyright));
   LabelCopyLeft->adjustSize();
 }
 

@@ -14,18 +14,20 @@
 #include <algorithm>
 #include <thread>
 
-#include "platform/codec.h"
+#include "ui/common/window_layout.h"
+#include "ui/common/window_texts.h"
 #include "ui/qt/about_form.h"
 #include "ui/qt/plugin_application.h"
+#include "ui/qt/qt_text.h"
 #include "ui/qt/window_placement.h"
 
 namespace mimozabs {
 namespace {
 
-constexpr int kWidth = 445;
-constexpr int kHeight = 183;
+namespace layout = ui_layout;
 
-QString FromSjis(const std::string& sjis) { return QString::fromStdString(SjisToUtf8(sjis)); }
+QRect RectOf(const layout::Box& box) { return {box.left, box.top, box.width, box.height}; }
+QPoint PlaceOf(const layout::Box& box) { return {box.left, box.top}; }
 
 QFont PixelFont(int pixels) {
   QFont font;
@@ -34,13 +36,13 @@ QFont PixelFont(int pixels) {
   return font;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon,
-                        QRect geometry) {
-  auto* button = new QPushButton(caption, parent);
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, QStyle::StandardPixmap icon,
+                        const layout::Box& box) {
+  auto* button = new QPushButton(FromUtf8(caption), parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setIcon(parent->style()->standardIcon(icon, nullptr, button));
   button->setIconSize(QSize(16, 16));
-  button->setGeometry(geometry);
+  button->setGeometry(RectOf(box));
   button->setFocusPolicy(Qt::StrongFocus);
   return button;
 }
@@ -48,61 +50,61 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 }  // namespace
 
 QStringList WindowFontFamilies() {
-  return {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")};
+  QStringList families;
+  for (const char* face : layout::kFontFaces) families << FromUtf8(face);
+  return families;
 }
 
 TFormDLL::TFormDLL(LogSink& log, TVersion version, QWidget* parent)
     : QWidget(parent), log_(log), version_(std::move(version)) {
   setObjectName(QStringLiteral("TFormDLL"));
-  setWindowTitle(QStringLiteral("番組データダウンロード中..."));
-  setFont(PixelFont(12));
-  setFixedSize(kWidth, kHeight);
+  setWindowTitle(FromUtf8(ui_text::kFormDllCaption));
+  setFont(PixelFont(layout::kTextPixels));
+  setFixedSize(layout::kFormDllWidth, layout::kFormDllHeight);
 
   Rgn1 = new TRgn(this);
   Rgn1->setObjectName(QStringLiteral("Rgn1"));
   Rgn1->move(0, 0);
   Rgn1->SetAutoSize(true);
 
-  RxLabel1 = new QLabel(QStringLiteral("TVミモザ(BS)"), this);
+  RxLabel1 = new QLabel(FromUtf8(ui_text::kFormDllTitle), this);
   RxLabel1->setObjectName(QStringLiteral("RxLabel1"));
-  RxLabel1->setFont(PixelFont(16));
+  RxLabel1->setFont(PixelFont(layout::kTitlePixels));
   RxLabel1->setStyleSheet(QStringLiteral("color: navy; background: transparent;"));
-  RxLabel1->move(16, 16);
+  RxLabel1->move(PlaceOf(layout::kRxLabel1));
   RxLabel1->adjustSize();
 
   Label1 = new QLabel(this);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setFont(PixelFont(16));
+  Label1->setFont(PixelFont(layout::kTitlePixels));
   Label1->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
-  Label1->setGeometry(24, 48, 353, 25);
+  Label1->setGeometry(RectOf(layout::kLabel1));
 
   Label2 = new QLabel(this);
   Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->setFont(PixelFont(12));
+  Label2->setFont(PixelFont(layout::kTextPixels));
   Label2->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
-  Label2->move(24, 80);
+  Label2->move(PlaceOf(layout::kLabel2));
   Label2->adjustSize();
 
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  ProgressBar1->setGeometry(10, 104, 425, 12);
+  ProgressBar1->setGeometry(RectOf(layout::kProgressBar1));
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
   // A press on the bar is the bar's own, not a drag of the window.
   ProgressBar1->setAttribute(Qt::WA_NoMousePropagation);
 
-  ButtonPlay = MakeButton(this, "ButtonPlay", QStringLiteral("再開"), QStyle::SP_MediaPlay, {56, 138, 81, 25});
-  ButtonSkip = MakeButton(this, "ButtonSkip", QStringLiteral("スキップ"), QStyle::SP_MediaSkipForward,
-                          {145, 138, 81, 25});
-  ButtonStop = MakeButton(this, "ButtonStop", QStringLiteral("停止"), QStyle::SP_MediaStop, {232, 138, 81, 25});
-  ButtonPause = MakeButton(this, "ButtonPause", QStringLiteral("一時停止"), QStyle::SP_MediaPause,
-                           {320, 138, 81, 25});
-  ButtonHome = MakeButton(this, "ButtonHome", QString(), QStyle::SP_DirHomeIcon, {360, 48, 25, 25});
+  ButtonPlay = MakeButton(this, "ButtonPlay", ui_text::kPlay, QStyle::SP_MediaPlay, layout::kButtonPlay);
+  ButtonSkip = MakeButton(this, "ButtonSkip", ui_text::kSkip, QStyle::SP_MediaSkipForward, layout::kButtonSkip);
+  ButtonStop = MakeButton(this, "ButtonStop", ui_text::kStop, QStyle::SP_MediaStop, layout::kButtonStop);
+  ButtonPause = MakeButton(this, "ButtonPause", ui_text::kPause, QStyle::SP_MediaPause, layout::kButtonPause);
+  ButtonHome = MakeButton(this, "ButtonHome", "", QStyle::SP_DirHomeIcon, layout::kButtonHome);
   ButtonHome->setIcon(QIcon(QStringLiteral(":/mimozabs/home_icon.png")));
-  ButtonHome->setToolTip(QStringLiteral("ホームページを開く"));
-  ButtonAbout = MakeButton(this, "ButtonAbout", QString(), QStyle::SP_MessageBoxInformation, {384, 48, 25, 25});
-  ButtonAbout->setToolTip(QStringLiteral("バージョン情報を表示する"));
+  ButtonHome->setToolTip(FromUtf8(ui_text::kHomeHint));
+  ButtonAbout = MakeButton(this, "ButtonAbout", "", QStyle::SP_MessageBoxInformation, layout::kButtonAbout);
+  ButtonAbout->setToolTip(FromUtf8(ui_text::kAboutHint));
   ButtonPlay->setEnabled(false);
 
   // Tab runs as the buttons stand on the screen: the top row, then the
@@ -171,25 +173,12 @@ void TFormDLL::SetDetailText(const std::string& text) {
 }
 
 void TFormDLL::SetProgressRange(int minimum, int maximum) {
-  range_min_ = minimum;
-  range_max_ = maximum;
-  // An empty range shows an empty bar (the toolkit would show a busy one).
-  if (maximum > minimum) {
-    ProgressBar1->setRange(minimum, maximum);
-  } else {
-    ProgressBar1->setRange(0, 1);
-  }
+  progress_ = {minimum, maximum};
+  ProgressBar1->setRange(progress_.BarMinimum(), progress_.BarMaximum());
   SetProgressPosition(ProgressBar1->value());
 }
 
-void TFormDLL::SetProgressPosition(int position) {
-  if (range_max_ <= range_min_) {
-    ProgressBar1->setValue(0);
-    return;
-  }
-  // The bar keeps its position inside its range, as the system's does.
-  ProgressBar1->setValue(std::clamp(position, range_min_, range_max_));
-}
+void TFormDLL::SetProgressPosition(int position) { ProgressBar1->setValue(progress_.Shown(position)); }
 
 QPushButton* TFormDLL::Button(TransportButton button) const {
   switch (button) {
@@ -310,7 +299,7 @@ void TFormDLL::RestorePlacement() {
   if (!RestoreWindowPlacement(*this, QStringLiteral("TFormDLL"), false)) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
       const QRect area = screen->availableGeometry();
-      move(area.center() - QPoint(kWidth / 2, kHeight / 2));
+      move(area.center() - QPoint(layout::kFormDllWidth / 2, layout::kFormDllHeight / 2));
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "platform/version.h"
 #include "ui/common/addresses.h"
 #include "ui/common/pass_driver.h"
+#include "ui/common/progress_scale.h"
 #include "ui/qt/rgn.h"
 
 namespace mimozabs {
@@ -93,8 +94,7 @@ class TFormDLL : public QWidget, public PassView {
   PassDriver* driver_ = nullptr;
   TAboutForm* about_ = nullptr;
   std::string detail_;
-  int range_min_ = 0;
-  int range_max_ = 100;
+  ProgressScale progress_;
   bool activated_ = false;
   bool running_ = false;
   bool closed_ = false;

@@ -2,10 +2,7 @@
 // setup dialog. Only one instance runs; every start ends with exit code 0.
 #include <QtGlobal>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <random>
 #include <string>
 
 #include "app/log_file.h"
@@ -13,30 +10,15 @@
 #include "platform/clock.h"
 #include "platform/program_path.h"
 #include "platform/single_instance.h"
-#include "platform/sleeper.h"
 #include "platform/version.h"
-#include "ui/qt/form_dll.h"
 #include "ui/common/pass_driver.h"
+#include "ui/common/program_start.h"
+#include "ui/qt/form_dll.h"
 #include "ui/qt/plugin_application.h"
 #include "ui/qt/qt_messages.h"
 #include "ui/qt/setup_form.h"
 
 namespace {
-
-std::string Lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-// A random wait of 0 to 999 ms, so that plug-ins the host starts together do
-// not all start at once.
-void RandomStartWait() {
-  std::mt19937 random(static_cast<std::mt19937::result_type>(
-      mimozabs::SystemClock().Now().time_since_epoch().count()));
-  std::uniform_int_distribution<int> millis(0, 999);
-  mimozabs::SystemSleeper().Sleep(std::chrono::milliseconds(millis(random)));
-}
 
 int RunPass(mimozabs::PluginApplication& app, const std::string& folder, const std::string& file) {
   using namespace mimozabs;
@@ -44,7 +26,7 @@ int RunPass(mimozabs::PluginApplication& app, const std::string& folder, const s
   app.SetLog(&log);
   {
     TFormDLL form(log, ReadVersion(file));
-    Pass pass(form, log, PassEnvironment{folder, SystemClock(), SystemSleeper(), {}, HoldsSingleInstance()});
+    Pass pass(form, log, ProgramPassEnvironment(folder));
     PassControllerDriver driver(pass.Controller());
     form.SetDriver(&driver);
     form.show();
@@ -73,12 +55,12 @@ bool NoDisplay() {
 int main(int argc, char** argv) {
   using namespace mimozabs;
   RandomStartWait();
-  if (!CheckSingleInstance("TVPlugIn")) return 0;
+  if (!CheckSingleInstance(kSingleInstanceName)) return 0;
 
-  const std::string first = argc > 1 ? Lowered(argv[1]) : std::string();
+  const bool setup = argc > 1 && OpensSetup(argv[1]);
   if (NoDisplay()) {
     // The setup dialog needs a screen; a pass runs the same without one.
-    if (first == "/c") {
+    if (setup) {
       std::fputs("mimozabs: no display for the setup dialog\n", stderr);
       ReleaseSingleInstance();
       return 0;
@@ -92,7 +74,7 @@ int main(int argc, char** argv) {
     PluginApplication app(argc, argv);
     const std::string file = ProgramFilePath();
     const std::string folder = ProgramFolder() + "/";
-    if (first == "/c") {
+    if (setup) {
       RunSetup(app, folder);
     } else {
       RunPass(app, folder, file);

@@ -6,21 +6,14 @@
 #pragma once
 
 #include <QApplication>
-#include <exception>
-#include <string>
 
 #include "core/log_sink.h"
+#include "ui/common/error_report.h"
 
 namespace mimozabs {
 
-// The log text (Shift-JIS) of an error: engine errors carry Shift-JIS, the
-// window shape's errors UTF-8.
-std::string ErrorTextForLog(const std::exception& error);
-
-// Writes the error that is being handled (call inside a catch block) to
-// `log` as an error line. Never throws.
-void LogCurrentError(LogSink& log) noexcept;
-// The same to the application's log, if there is one.
+// Writes the error that is being handled (call inside a catch block) to the
+// application's log as an error line, if there is a log (LogCurrentError).
 void ReportCurrentError() noexcept;
 
 // Installs the toolkit's Japanese texts (standard dialog buttons, the menus

@@ -11,23 +11,22 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "platform/codec.h"
 #include "store/station_tables.h"
 #include "ui/common/addresses.h"
+#include "ui/common/setup_saving.h"
+#include "ui/common/window_layout.h"
+#include "ui/common/window_texts.h"
 #include "ui/qt/form_dll.h"
+#include "ui/qt/qt_text.h"
 #include "ui/qt/question_box.h"
 #include "ui/qt/window_placement.h"
 
 namespace mimozabs {
 namespace {
 
-// The client area that the window's outer size of 405 x 331 (smallest
-// 326 x 100) leaves inside a frame of the system's usual size.
-constexpr int kClientWidth = 397;
-constexpr int kClientHeight = 304;
-constexpr int kMinClientWidth = 318;
-constexpr int kMinClientHeight = 73;
-constexpr int kPanelTop = 72;
+namespace layout = ui_layout;
+
+QRect RectOf(const layout::Box& box) { return {box.left, box.top, box.width, box.height}; }
 
 std::string WithSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
@@ -121,27 +120,30 @@ TSetup::TSetup(const std::string& programFolder, QWidget* parent)
     : QWidget(parent), TableTV(MakeTableTV()), program_folder_(WithSlash(programFolder)),
       settings_(program_folder_) {
   setObjectName(QStringLiteral("TSetup"));
-  setWindowTitle(QStringLiteral("TVミモザプラグイン(BS)設定"));
+  setWindowTitle(FromUtf8(ui_text::kSetupCaption));
   QFont font;
   font.setFamilies(WindowFontFamilies());
-  font.setPointSize(9);
+  font.setPointSize(layout::kDialogPoints);
   setFont(font);
-  setMinimumSize(kMinClientWidth, kMinClientHeight);
-  resize(kClientWidth, kClientHeight);
-  move(260, 107);
+  // The client area that the outer sizes leave inside a frame of the
+  // system's usual size.
+  setMinimumSize(layout::kSetupMinClientWidth, layout::kSetupMinClientHeight);
+  resize(layout::kSetupClientWidth, layout::kSetupClientHeight);
+  move(layout::kSetupLeft, layout::kSetupTop);
 
   confirm = [this](const QString& question) { return AskYesNo(this, question); };
 
-  isFastMode = new QCheckBox(QStringLiteral("高速モード(番組の明細を取得しない)"), this);
+  isFastMode = new QCheckBox(FromUtf8(ui_text::kFastMode), this);
   isFastMode->setObjectName(QStringLiteral("isFastMode"));
-  isFastMode->setGeometry(8, 8, 241, 17);
-  ButtonClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("閉じる"), this);
+  isFastMode->setGeometry(RectOf(layout::kIsFastMode));
+  ButtonClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), FromUtf8(ui_text::kClose),
+                                this);
   ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
   ButtonHelp = new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxQuestion), QString(), this);
   ButtonHelp->setObjectName(QStringLiteral("ButtonHelp"));
-  Label1 = new QLabel(QStringLiteral("TV局名の変換設定を行います。"), this);
+  Label1 = new QLabel(FromUtf8(ui_text::kConversionNote), this);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->move(8, 56);
+  Label1->move(layout::kSetupLabel1.left, layout::kSetupLabel1.top);
   Label1->adjustSize();
   Panel1 = new QWidget(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -177,7 +179,7 @@ TSetup::TSetup(const std::string& programFolder, QWidget* parent)
           [this] { QTimer::singleShot(0, this, [this] { FocusLeftGrid(); }); });
 
   LayOut();
-  RxDBGrid1->SizeColumns({24, 23});
+  RxDBGrid1->SizeColumns({layout::kOldStationChars, layout::kNewStationChars});
   FormCreate();
   RestoreWindowPlacement(*this, QStringLiteral("TSetup"), true);
 }
@@ -187,11 +189,11 @@ TSetup::~TSetup() {
   disconnect(focus_watch_);
 }
 
-QString TSetup::DeleteQuestion() { return QStringLiteral("レコードを削除しますか?"); }
+QString TSetup::DeleteQuestion() { return FromUtf8(ui_text::kDeleteQuestion); }
 
 void TSetup::FormCreate() {
   TableTV.SetFileName(program_folder_ + "../" + kStationConversionFileName);
-  isFastMode->setChecked(ReadSetting(host_keys::kFastMode) != "False");
+  isFastMode->setChecked(FastModeFromSetting(ReadSetting(host_keys::kFastMode)));
 }
 
 std::string TSetup::ReadSetting(const std::string& key) const { return settings_.ReadSetup(key, ""); }
@@ -233,24 +235,12 @@ bool TSetup::FormClose() {
   // open in a cell and a new row not yet posted are posted first.
   RxDBGrid1->CommitOpenEdit();
   DataSource1->FinishPendingRow();
-  QString failure;
-  if (TableTV.Active()) {
-    const TableStatus status = TableTV.Close();
-    if (!status.ok()) failure = QString::fromStdString(SjisToUtf8(status.message));
-  }
-  const std::error_code written =
-      WriteSetting(host_keys::kFastMode, isFastMode->isChecked() ? "True" : "False");
-  if (written) {
-    if (!failure.isEmpty()) failure += QLatin1Char('\n');
-    failure += QString::fromStdString(settings_.FileName()) + QStringLiteral(": ") +
-               QString::fromStdString(written.message());
-  }
-  if (failure.isEmpty()) return true;
+  const std::string failure = SaveSetup(TableTV, settings_, isFastMode->isChecked());
+  if (failure.empty()) return true;
   DataSource1->Reload();
   // Saving failed: the table is still open with its rows. Closing now would
   // lose the changes, so the user decides.
-  return confirm(QStringLiteral("設定を保存できませんでした。\n") + failure +
-                 QStringLiteral("\n保存せずに閉じますか?"));
+  return confirm(QString::fromStdString(CloseWithoutSavingQuestion(failure)));
 }
 
 void TSetup::ButtonCloseClick() { close(); }
@@ -261,7 +251,7 @@ void TSetup::ButtonHelpClick() {
 
 bool TSetup::ConfirmConnect() {
   if (ReadSetting(host_keys::kAskOnConnect) == "True") {
-    return confirm(QStringLiteral("インターネットに接続しますか"));
+    return confirm(FromUtf8(ui_text::kConnectQuestion));
   }
   return true;
 }
@@ -302,9 +292,10 @@ void TSetup::resizeEvent(QResizeEvent* event) {
 void TSetup::LayOut() {
   // Close and Help keep their distance from the right edge; the grid's
   // panel grows with the window on all four sides.
-  ButtonClose->setGeometry(width() - (kClientWidth - 279), 8, 75, 25);
-  ButtonHelp->setGeometry(width() - (kClientWidth - 364), 8, 25, 25);
-  Panel1->setGeometry(0, kPanelTop, width(), std::max(0, height() - kPanelTop));
+  for (auto [button, box] : {std::pair{ButtonClose, layout::kButtonClose}, std::pair{ButtonHelp, layout::kButtonHelp}}) {
+    button->setGeometry(width() - (layout::kSetupClientWidth - box.left), box.top, box.width, box.height);
+  }
+  Panel1->setGeometry(0, layout::kGridTop, width(), std::max(0, height() - layout::kGridTop));
   RxDBGrid1->setGeometry(Panel1->rect());
 }
 

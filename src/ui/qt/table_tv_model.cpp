@@ -1,60 +1,35 @@
 #include "ui/qt/table_tv_model.h"
 
 #include "platform/codec.h"
+#include "ui/common/window_texts.h"
+#include "ui/qt/qt_text.h"
 
 namespace mimozabs {
-namespace {
 
-const char* const kFieldNames[2] = {"OldChannel", "NewChannel"};
+TableTvModel::TableTvModel(TMemTable& table, QObject* parent) : QAbstractTableModel(parent), grid_(table) {}
 
-}  // namespace
+int TableTvModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.RowCount(); }
 
-TableTvModel::TableTvModel(TMemTable& table, QObject* parent)
-    : QAbstractTableModel(parent),
-      table_(table),
-      old_field_(table.FieldIndex(kFieldNames[0])),
-      new_field_(table.FieldIndex(kFieldNames[1])) {}
-
-int TableTvModel::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid()) return 0;
-  return static_cast<int>(table_.RecordCount()) + (pending_ ? 1 : 0);
+int TableTvModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : StationGrid::kColumns;
 }
-
-int TableTvModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
 
 QVariant TableTvModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-  const int column = index.column();
-  if (pending_ && index.row() == static_cast<int>(table_.RecordCount())) {
-    return QString::fromStdString(SjisToUtf8((*pending_)[static_cast<std::size_t>(column)]));
-  }
-  if (index.row() < 0 || static_cast<std::size_t>(index.row()) >= table_.RecordCount()) return {};
-  const Row& row = table_.RowAt(static_cast<std::size_t>(index.row()));
-  const int field = column == 0 ? old_field_ : new_field_;
-  const auto* text = std::get_if<std::string>(&row[static_cast<std::size_t>(field)]);
-  return text == nullptr ? QString() : QString::fromStdString(SjisToUtf8(*text));
+  if (index.row() < 0 || index.row() >= grid_.RowCount()) return {};
+  return FromSjis(grid_.Cell(index.row(), index.column()));
 }
 
 bool TableTvModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::EditRole) return false;
-  const std::string sjis = Utf8ToSjis(value.toString().toStdString());
-  const auto column = static_cast<std::size_t>(index.column());
-  if (pending_ && index.row() == static_cast<int>(table_.RecordCount())) {
-    (*pending_)[column] = std::string(CutToBytes(sjis, 256));
-  } else {
-    if (index.row() < 0 || static_cast<std::size_t>(index.row()) >= table_.RecordCount()) return false;
-    table_.MoveTo(static_cast<std::size_t>(index.row()));
-    table_.Edit();
-    table_.SetText(kFieldNames[column], sjis);
-    table_.Post();
-  }
+  if (!grid_.SetCell(index.row(), index.column(), Utf8ToSjis(value.toString().toStdString()))) return false;
   emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
   return true;
 }
 
 QVariant TableTvModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
-  return section == 0 ? QStringLiteral("元のTV局名") : QStringLiteral("新しいTV局名");
+  return FromUtf8(section == 0 ? ui_text::kOldStation : ui_text::kNewStation);
 }
 
 Qt::ItemFlags TableTvModel::flags(const QModelIndex& index) const {
@@ -65,56 +40,40 @@ Qt::ItemFlags TableTvModel::flags(const QModelIndex& index) const {
 int TableTvModel::AppendRow() {
   // A pending row that holds a value is posted first, as leaving it would;
   // one left empty is the new row already.
-  if (pending_ && !((*pending_)[0].empty() && (*pending_)[1].empty())) FinishPendingRow();
-  const int row = static_cast<int>(table_.RecordCount());
-  if (pending_) return row;
+  if (grid_.PendingRow() && !grid_.PendingEmpty()) FinishPendingRow();
+  if (const auto pending = grid_.PendingRow()) return *pending;
+  const int row = grid_.RowCount();
   beginInsertRows(QModelIndex(), row, row);
-  pending_.emplace();
+  grid_.AppendRow();
   endInsertRows();
   return row;
 }
 
-std::optional<int> TableTvModel::PendingRow() const {
-  if (!pending_) return std::nullopt;
-  return static_cast<int>(table_.RecordCount());
-}
-
 void TableTvModel::FinishPendingRow() {
-  if (!pending_) return;
-  const int row = static_cast<int>(table_.RecordCount());
-  if ((*pending_)[0].empty() && (*pending_)[1].empty()) {
+  const auto pending = grid_.PendingRow();
+  if (!pending) return;
+  const int row = *pending;
+  if (grid_.PendingEmpty()) {
     beginRemoveRows(QModelIndex(), row, row);
-    pending_.reset();
+    grid_.FinishPendingRow();
     endRemoveRows();
     return;
   }
-  const auto values = *pending_;
-  pending_.reset();
-  table_.Append();
-  table_.SetText(kFieldNames[0], values[0]);
-  table_.SetText(kFieldNames[1], values[1]);
-  table_.Post();
+  grid_.FinishPendingRow();
   // The same row number now shows the posted row.
-  emit dataChanged(index(row, 0), index(row, 1));
+  emit dataChanged(index(row, 0), index(row, StationGrid::kColumns - 1));
 }
 
 void TableTvModel::DeleteRow(int row) {
-  if (pending_ && row == static_cast<int>(table_.RecordCount())) {
-    beginRemoveRows(QModelIndex(), row, row);
-    pending_.reset();
-    endRemoveRows();
-    return;
-  }
-  if (row < 0 || static_cast<std::size_t>(row) >= table_.RecordCount()) return;
+  if (row < 0 || row >= grid_.RowCount()) return;
   beginRemoveRows(QModelIndex(), row, row);
-  table_.MoveTo(static_cast<std::size_t>(row));
-  table_.Delete();
+  grid_.DeleteRow(row);
   endRemoveRows();
 }
 
 void TableTvModel::Reload() {
   beginResetModel();
-  pending_.reset();
+  grid_.Reset();
   endResetModel();
 }
 

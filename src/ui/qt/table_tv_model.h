@@ -1,15 +1,14 @@
-// The station conversion table TableTV as a grid model: one row per table
-// row, columns OldChannel and NewChannel, edited in place. A new row is
-// appended at the end; until it is posted it lives in the model only, and a
-// new row left empty is dropped instead of posted.
+// The station conversion table TableTV as a grid model: the rows of
+// StationGrid (one per table row, columns OldChannel and NewChannel, a new
+// row pending at the end until it is posted, dropped when left empty), told
+// to the toolkit's views as they change.
 #pragma once
 
 #include <QAbstractTableModel>
-#include <array>
 #include <optional>
-#include <string>
 
 #include "store/table.h"
+#include "ui/common/station_grid.h"
 
 namespace mimozabs {
 
@@ -29,7 +28,7 @@ class TableTvModel : public QAbstractTableModel {
   // row's number.
   int AppendRow();
   // The row that is pending, if any.
-  std::optional<int> PendingRow() const;
+  std::optional<int> PendingRow() const { return grid_.PendingRow(); }
   // Posts the pending row to the table, or drops it when it is empty.
   void FinishPendingRow();
   // Deletes row `row` from the table (a pending row is simply dropped).
@@ -38,10 +37,7 @@ class TableTvModel : public QAbstractTableModel {
   void Reload();
 
  private:
-  TMemTable& table_;
-  int old_field_;
-  int new_field_;
-  std::optional<std::array<std::string, 2>> pending_;  // Shift-JIS
+  StationGrid grid_;
 };
 
 }  // namespace mimozabs

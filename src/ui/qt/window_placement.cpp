@@ -4,10 +4,11 @@
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
+#include <vector>
 
 namespace mimozabs {
 
-QString PlacementApplication() { return QStringLiteral("ヨテイクス2"); }
+QString PlacementApplication() { return QString::fromUtf8(kPlacementApplication); }
 
 bool RestoreWindowPlacement(QWidget& window, const QString& group, bool withSize) {
   QSettings settings(QString::fromLatin1(kPlacementOrganisation), PlacementApplication());
@@ -25,15 +26,16 @@ bool RestoreWindowPlacement(QWidget& window, const QString& group, bool withSize
     const int height = settings.value(QStringLiteral("Height")).toInt(&okHeight);
     if (okWidth && okHeight && width > 0 && height > 0) size = QSize(width, height);
   }
-  const QRect wanted(QPoint(left, top), size);
-  bool visible = false;
+  std::vector<PlaceRect> workAreas;
   for (const QScreen* screen : QGuiApplication::screens()) {
-    if (screen->availableGeometry().intersects(wanted)) visible = true;
+    const QRect area = screen->availableGeometry();
+    workAreas.push_back({area.x(), area.y(), area.width(), area.height()});
   }
-  if (!visible) return false;
+  if (!PlaceIsVisible({left, top, size.width(), size.height()}, workAreas)) return false;
   if (withSize) window.resize(size);
-  window.move(wanted.topLeft());
-  if (withSize && settings.value(QStringLiteral("State")).toString() == QStringLiteral("Maximized")) {
+  window.move(left, top);
+  if (withSize &&
+      settings.value(QStringLiteral("State")).toString() == QString::fromLatin1(kPlacementStateMaximized)) {
     window.setWindowState(window.windowState() | Qt::WindowMaximized);
   }
   return true;
@@ -48,8 +50,8 @@ void SaveWindowPlacement(const QWidget& window, const QString& group) {
   settings.setValue(QStringLiteral("Top"), place.y());
   settings.setValue(QStringLiteral("Width"), normal.width());
   settings.setValue(QStringLiteral("Height"), normal.height());
-  settings.setValue(QStringLiteral("State"),
-                    window.isMaximized() ? QStringLiteral("Maximized") : QStringLiteral("Normal"));
+  settings.setValue(QStringLiteral("State"), QString::fromLatin1(window.isMaximized() ? kPlacementStateMaximized
+                                                                                     : kPlacementStateNormal));
 }
 
 }  // namespace mimozabs

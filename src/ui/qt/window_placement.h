@@ -1,16 +1,18 @@
 // Window placement kept between runs in QSettings("Brenwick", "ヨテイクス2"),
 // one group per window class ("TFormDLL", "TSetup"): the registry key
-// software\Brenwick\ヨテイクス2 on Windows, a file under ~/.config here.
+// software\Brenwick\ヨテイクス2 on Windows, a file under ~/.config here. What
+// is kept and when it is used: ui/common/placement_rules.h.
 #pragma once
 
 #include <QString>
+
+#include "ui/common/placement_rules.h"
 
 class QWidget;
 
 namespace mimozabs {
 
-// The organisation and application names of the placement store.
-inline constexpr const char* kPlacementOrganisation = "Brenwick";
+// The application name of the placement store (kPlacementApplication).
 QString PlacementApplication();
 
 // Moves (and with `withSize` resizes and maximizes) the window as saved;

@@ -8,9 +8,9 @@
 
 #include "ui/common/addresses.h"
 #include "ui/common/bmp_picture.h"
+#include "ui/common/region_data.h"
 #include "ui/common/window_layout.h"
 #include "ui/common/window_texts.h"
-#include "ui/common/region_data.h"
 #include "ui/win32/about_form.h"
 #include "ui/win32/glyph_button.h"
 #include "ui/win32/message_pump.h"
@@ -203,23 +203,13 @@ void TFormDLL::SetDetailText(const std::string& text) {
 }
 
 void TFormDLL::SetProgressRange(int minimum, int maximum) {
-  range_min_ = minimum;
-  range_max_ = maximum;
-  // An empty range shows an empty bar.
-  if (maximum > minimum) {
-    ::SendMessageW(ProgressBar1, PBM_SETRANGE32, static_cast<WPARAM>(minimum), maximum);
-  } else {
-    ::SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, 1);
-  }
+  progress_ = {minimum, maximum};
+  ::SendMessageW(ProgressBar1, PBM_SETRANGE32, static_cast<WPARAM>(progress_.BarMinimum()), progress_.BarMaximum());
   SetProgressPosition(ProgressPosition());
 }
 
 void TFormDLL::SetProgressPosition(int position) {
-  if (range_max_ <= range_min_) {
-    ::SendMessageW(ProgressBar1, PBM_SETPOS, 0, 0);
-    return;
-  }
-  ::SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(std::clamp(position, range_min_, range_max_)), 0);
+  ::SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(progress_.Shown(position)), 0);
 }
 
 int TFormDLL::ProgressPosition() const { return static_cast<int>(::SendMessageW(ProgressBar1, PBM_GETPOS, 0, 0)); }

@@ -16,6 +16,7 @@
 #include "core/pass_view.h"
 #include "platform/version.h"
 #include "ui/common/pass_driver.h"
+#include "ui/common/progress_scale.h"
 #include "ui/win32/base_window.h"
 #include "ui/win32/gdi_holders.h"
 
@@ -116,8 +117,7 @@ class TFormDLL : public BaseWindow<TFormDLL>, public PassView {
   std::string phase_;
   std::wstring detail_wide_;
   std::string detail_;
-  int range_min_ = 0;
-  int range_max_ = 100;
+  ProgressScale progress_;
   bool activated_ = false;
   bool running_ = false;
   bool closed_ = false;

@@ -1,8 +1,6 @@
 // The program mimozabs.exe: one pass of the listings plug-in, or with "/c" its
 // setup dialog, in Win32 windows. A GUI program (no console); only one
 // instance runs; every start ends with exit code 0.
-#include <cwctype>
-#include <random>
 #include <string>
 
 #include "app/log_file.h"
@@ -10,9 +8,9 @@
 #include "platform/clock.h"
 #include "platform/program_path.h"
 #include "platform/single_instance.h"
-#include "platform/sleeper.h"
 #include "platform/version.h"
 #include "ui/common/pass_driver.h"
+#include "ui/common/program_start.h"
 #include "ui/win32/error_boundary.h"
 #include "ui/win32/form_dll.h"
 #include "ui/win32/message_pump.h"
@@ -25,23 +23,14 @@ namespace {
 
 using namespace mimozabs;
 
-// The first argument, lower-cased; empty without one.
-std::wstring FirstArgument() {
+// The first argument (UTF-8); empty without one.
+std::string FirstArgument() {
   int count = 0;
   LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  std::wstring first;
-  if (arguments != nullptr && count > 1) first = arguments[1];
+  std::string first;
+  if (arguments != nullptr && count > 1) first = win32ui::Utf8FromWide(arguments[1]);
   if (arguments != nullptr) ::LocalFree(arguments);
-  for (wchar_t& c : first) c = static_cast<wchar_t>(std::towlower(c));
   return first;
-}
-
-// A random wait of 0 to 999 ms, so that plug-ins the host starts together do
-// not all start at once.
-void RandomStartWait() {
-  std::mt19937 random(static_cast<std::mt19937::result_type>(SystemClock().Now().time_since_epoch().count()));
-  std::uniform_int_distribution<int> millis(0, 999);
-  SystemSleeper().Sleep(std::chrono::milliseconds(millis(random)));
 }
 
 void StartCommonControls() {
@@ -65,7 +54,7 @@ void RunPass(const std::string& folder, const std::string& file) {
   ErrorLogScope errors(log);
   try {
     win32ui::TFormDLL form(log, ReadVersion(file));
-    Pass pass(form, log, PassEnvironment{folder, SystemClock(), SystemSleeper(), {}});
+    Pass pass(form, log, ProgramPassEnvironment(folder));
     PassControllerDriver driver(pass.Controller());
     form.SetDriver(&driver);
     form.SetQuitOnDestroy(true);
@@ -89,12 +78,12 @@ void RunSetup(const std::string& folder) {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   RandomStartWait();
-  if (!CheckSingleInstance("TVPlugIn")) return 0;
+  if (!CheckSingleInstance(kSingleInstanceName)) return 0;
   try {
     StartCommonControls();
     const std::string file = ProgramFilePath();
     const std::string folder = ProgramFolder() + "/";
-    if (FirstArgument() == L"/c") {
+    if (OpensSetup(FirstArgument())) {
       RunSetup(folder);
     } else {
       RunPass(folder, file);

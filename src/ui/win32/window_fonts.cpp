@@ -1,6 +1,6 @@
 #include "ui/win32/window_fonts.h"
 
-#include <array>
+#include "ui/common/window_layout.h"
 
 namespace mimozabs::win32ui {
 namespace {
@@ -37,11 +37,11 @@ bool SystemHasFace(const wchar_t* face) {
 
 const std::wstring& WindowFontFace() {
   static const std::wstring face = [] {
-    const std::array<const wchar_t*, 3> faces = {L"ＭＳ Ｐゴシック", L"MS PGothic", L"IPAPGothic"};
-    for (const wchar_t* candidate : faces) {
-      if (SystemHasFace(candidate)) return std::wstring(candidate);
+    for (const char* candidate : ui_layout::kFontFaces) {
+      std::wstring wide = WideFromUtf8(candidate);
+      if (SystemHasFace(wide.c_str())) return wide;
     }
-    return std::wstring(faces[0]);  // the system's nearest match
+    return WideFromUtf8(ui_layout::kFontFaces[0]);  // the system's nearest match
   }();
   return face;
 }

@@ -11,6 +11,8 @@ std::wstring WideFromSjis(std::string_view sjis) { return win32::Widen(SjisToUtf
 
 std::string SjisFromWide(std::wstring_view wide) { return Utf8ToSjis(win32::Narrow(wide)); }
 
+std::string Utf8FromWide(std::wstring_view wide) { return win32::Narrow(wide); }
+
 std::wstring WindowText(HWND window) {
   const int length = ::GetWindowTextLengthW(window);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');

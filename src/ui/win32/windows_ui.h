@@ -23,6 +23,7 @@ namespace mimozabs::win32ui {
 std::wstring WideFromUtf8(std::string_view utf8);
 std::wstring WideFromSjis(std::string_view sjis);
 std::string SjisFromWide(std::wstring_view wide);
+std::string Utf8FromWide(std::wstring_view wide);
 
 // The text of a window (a control's caption or an edit's contents).
 std::wstring WindowText(HWND window);
