@@ -40,8 +40,8 @@ set(MIMOZABS_POSIX_ONLY_TESTS
     app/pass_faults_test.cpp app/pass_leftovers_test.cpp
     # symbolic links planted in the host's folders
     app/pass_hostile_folders_test.cpp
-    # GNU wget against the sample site, which the test starts with fork
-    fetch/wget_site_test.cpp app/pass_run_test.cpp app/pass_downloader_test.cpp
+    # scripted stand-ins for GNU wget (shell scripts)
+    app/pass_downloader_test.cpp
     # XMLTV's validator and Python's XML parser run on the written file
     app/pass_xmltv_test.cpp)
 
@@ -60,6 +60,10 @@ function(mimozabs_layer_tests name)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE mimozabs_engine GTest::gtest GTest::gtest_main)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(WIN32)
+    # The sample site's control requests (tests/support/sample_site.h).
+    target_link_libraries(test_${name} PRIVATE ws2_32)
+  endif()
   target_compile_definitions(test_${name} PRIVATE
       MIMOZABS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MIMOZABS_BINARY_DIR="${PROJECT_BINARY_DIR}")
   if(CMAKE_CROSSCOMPILING)

@@ -16,6 +16,7 @@ scripts/build-windows.sh "$windows_build"
 
 work=$(mktemp -d /tmp/mimozabs-windows-tests-XXXXXX)
 cleanup() {
+  stop_sites 2>/dev/null || true
   mimozabs_wine_stop 2>/dev/null || true
   rm -rf "$work"
 }
@@ -25,6 +26,31 @@ trap cleanup EXIT
 # One wine server for every program of the stage.
 wineserver -p
 
+# A test program under Wine cannot start the sample site (a Linux program)
+# itself: each program gets a site of its own, started here, its port in
+# MIMOZABS_SITE_PORT. Test folders go below MIMOZABS_TEST_ROOT, given as a
+# Windows path on Wine's drive Z: (the root of the Linux file system).
+site_pids=()
+start_site() {  # start_site NAME: a new site, its port in site_port
+  local out=$work/$1.site
+  python3 tests/site/site.py serve >"$out" 2>"$out.err" &
+  site_pids+=($!)
+  local tries=0
+  until grep -q '^PORT ' "$out" 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 200 ]; then echo "the sample site did not start: $(cat "$out.err")" >&2; return 1; fi
+    sleep 0.05
+  done
+  site_port=$(sed -n 's/^PORT //p' "$out")
+}
+stop_sites() {
+  for pid in "${site_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${site_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  site_pids=()
+}
+mkdir -p "$work/folders"
+test_root="Z:$(printf '%s' "$work/folders" | tr / '\\')"
+
 echo "-- test programs under Wine"
 failed=0
 pids=()
@@ -32,7 +58,9 @@ programs=()
 for program in "$windows_build"/test_*.exe; do
   name=$(basename "$program" .exe)
   programs+=("$name")
-  wine64 "$program" --gtest_brief=1 >"$work/$name.out" 2>&1 &
+  start_site "$name"
+  MIMOZABS_SITE_PORT=$site_port MIMOZABS_TEST_ROOT=$test_root \
+    wine64 "$program" --gtest_brief=1 >"$work/$name.out" 2>&1 &
   pids+=($!)
 done
 for i in "${!programs[@]}"; do
@@ -43,14 +71,12 @@ for i in "${!programs[@]}"; do
   if [ "$status" != ok ]; then grep -v '^Running main' "$work/$name.out" | tail -n 40; fi
 done
 
+stop_sites
+
 echo "-- the windows and mimozabs.exe under Wine on a virtual display"
 # The window tests, then the program as the host starts it, with a real pass
 # against the sample site; screenshots in $windows_build/screenshots.
-site_out=$work/site.out
-python3 tests/site/site.py serve >"$site_out" 2>&1 &
-site_pid=$!
-for _ in $(seq 50); do grep -q '^PORT ' "$site_out" && break; sleep 0.1; done
-site_port=$(sed -n 's/^PORT //p' "$site_out")
+start_site ui_win32
 for program in test_ui_win32 test_ui_win32_program; do
   if MIMOZABS_SITE_BASE=http://127.0.0.1:$site_port MIMOZABS_XWD=$(command -v xwd) \
      MIMOZABS_SCREENSHOT_DIR=$root/$windows_build/screenshots \
@@ -65,7 +91,10 @@ for program in test_ui_win32 test_ui_win32_program; do
   echo "$program.exe: $status ${totals}"
   if [ "$status" != ok ]; then tail -n 40 "$work/$program.out"; fi
 done
-kill "$site_pid" 2>/dev/null || true
+stop_sites
+
+echo "-- mimozabs.exe and the Linux mimozabs: one pass each, the host files compared"
+scripts/compare-windows-pass.sh "$windows_build" "$linux_build" || failed=1
 
 echo "-- mimozabs-inspect.exe against the Linux tool"
 linux_tool=$linux_build/tools/inspect/mimozabs-inspect

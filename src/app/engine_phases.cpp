@@ -35,7 +35,7 @@ EnginePhases::EnginePhases(EnginePhasesInputs inputs)
       table_mas_(MakeTableMas()),
       table_tv_(MakeTableTV()),
       table_tv_ch_data_(MakeTableTVChData()),
-      downloader_(in_.wget) {
+      downloader_(MakeSystemDownloader(in_.wget)) {
   table_tv_.SetFileName(HostFolder() + kStationConversionFileName);
   table_tv_ch_data_.SetFileName(HostFolder() + kStationDataFileName);
 }
@@ -61,7 +61,7 @@ void EnginePhases::PurgeCache() {
 
 void EnginePhases::DownloadCharts() {
   ChartPageFetcher fetcher(FetchPageInputs{in_.view, in_.state.Flags, in_.log, in_.clock,
-                                           in_.sleeper, downloader_, in_.state.LastFetchTime,
+                                           in_.sleeper, *downloader_, in_.state.LastFetchTime,
                                            GetTempFolder()});
   DownloadInputs download = Download(fetcher);
   mimozabs::DownloadCharts(download);

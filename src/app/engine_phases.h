@@ -3,6 +3,7 @@
 // one). Holds the tables and the downloader.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/pass_phases.h"
@@ -12,6 +13,7 @@
 #include "core/pass_view.h"
 #include "fetch/download_plan.h"
 #include "fetch/fetch_page.h"
+#include "fetch/system_downloader.h"
 #include "fetch/wget_downloader.h"
 #include "platform/clock.h"
 #include "platform/sleeper.h"
@@ -30,6 +32,8 @@ struct EnginePhasesInputs {
   Sleeper& sleeper;
   // The program's folder, ending in "/"; the host's files are "../" from it.
   std::string programFolder;
+  // The downloader's limits, and wget's program where wget is the downloader
+  // (fetch/system_downloader.h).
   WgetSettings wget;
   // The purge also removes the temporary files that killed passes left; only
   // the holder of the single-instance mark may.
@@ -65,7 +69,7 @@ class EnginePhases : public PassPhases {
   TMemTable table_tv_ch_data_;
   // The site's code of every station this pass's pages showed.
   StationCodes station_codes_;
-  WgetDownloader downloader_;
+  std::unique_ptr<Downloader> downloader_;
   bool tables_busy_ = false;
   bool close_pending_ = false;
 };

@@ -20,7 +20,8 @@ struct PassEnvironment {
   std::string programFolder;
   const Clock& clock;
   Sleeper& sleeper;
-  // The downloader; its working folder is set to the program's folder.
+  // The downloader's settings (fetch/system_downloader.h); wget's working
+  // folder is set to the program's folder.
   WgetSettings wget;
   // True while this process holds the single-instance mark: only then does
   // the pass clear what killed passes left in the temporary folder.

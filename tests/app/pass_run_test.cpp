@@ -1,15 +1,18 @@
 // Whole passes in a temporary host folder against the sample listings site,
-// with the real wget, a scripted view and a clock that moves only when the
-// pass waits (so the fetch spacing costs no real time).
+// with the build's real downloader (wget on Linux, WinHTTP on Windows), a
+// scripted view and a clock that moves only when the pass waits (so the
+// fetch spacing costs no real time). The Windows build runs them under Wine
+// with host folders given as Windows paths ("Z:\...", see
+// scripts/test-windows.sh).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "app/pass.h"
 #include "platform/codec.h"
+#include "platform/http_get.h"
 #include "support/fake_time.h"
 #include "support/fake_view.h"
 #include "support/sample_site.h"
@@ -53,11 +56,11 @@ class PassRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!site.Available()) GTEST_SKIP() << "the sample site did not start";
-    std::filesystem::create_directories(plugin);
-    std::filesystem::create_directories(temp);
-    setenv("temp", temp.c_str(), 1);
+    std::filesystem::create_directories(portable::PathOf(plugin));
+    std::filesystem::create_directories(portable::PathOf(temp));
+    temp_setting.emplace("temp", temp);
   }
-  void TearDown() override { unsetenv("temp"); }
+  void TearDown() override { temp_setting.reset(); }
 
   void WriteSettings(const std::string& extra) {
     WriteFileBytes(host / "ytk.ini",
@@ -81,8 +84,9 @@ class PassRunTest : public ::testing::Test {
 
   int CachePages() {
     int pages = 0;
-    if (!std::filesystem::exists(host / "Cache/BSD")) return 0;
-    for (const auto& entry : std::filesystem::directory_iterator(host / "Cache/BSD")) {
+    const std::filesystem::path cache = portable::PathOf(host / "Cache/BSD");
+    if (!std::filesystem::exists(cache)) return 0;
+    for (const auto& entry : std::filesystem::directory_iterator(cache)) {
       (void)entry;
       ++pages;
     }
@@ -95,10 +99,14 @@ class PassRunTest : public ::testing::Test {
 
   std::string Data(int n) { return ReadFileBytes(host / ("tvdata" + std::to_string(n) + ".csv")); }
 
+  bool Exists(const std::string& path) { return std::filesystem::exists(portable::PathOf(path)); }
+
   testing::SampleSite site;
   testing::TestFolder host;
-  std::string plugin = host / "plugin";
+  // The program's folder as the system writes paths ("\" on Windows).
+  std::string plugin = portable::NativeSeparators(host / "plugin");
   std::string temp = host / "temp";
+  std::optional<portable::ScopedEnvironment> temp_setting;
   // Tuesday 22 December 2026, 10:00.
   FixedClock clock{local_days{2026y / December / 22} + 10h};
   testing::SteppingSleeper sleeper{clock};
@@ -119,13 +127,13 @@ TEST_F(PassRunTest, APassFetchesADayAndAppendsItsProgrammesToEveryDataSetThatTak
   EXPECT_EQ(data0.rfind(Sj("\"開始時間\",\"チャンネル\""), 0), 0u) << "a new data file starts with the header";
   const int rows = CountLines(data0, "\r\n") - 1;
   EXPECT_GT(rows, 100);
-  EXPECT_FALSE(std::filesystem::exists(host / "tvdata1.csv"));
+  EXPECT_FALSE(Exists(host / "tvdata1.csv"));
   // An existing data file keeps its lines and gets the rows without a header.
   EXPECT_EQ(Data(2), "old line\r\n" + data0.substr(data0.find("\r\n") + 2));
 
   // Sixteen pages of the day reached the cache.
   EXPECT_EQ(CachePages(), 16);
-  EXPECT_FALSE(std::filesystem::exists(temp + "/mimozabsd.dat"));
+  EXPECT_FALSE(Exists(temp + "/mimozabsd.dat"));
   EXPECT_EQ(CountLines(ReadFileBytes(host / "tvconvert.csv"), "\r\n"), 13);
   EXPECT_GT(CountLines(ReadFileBytes(host / "tvchdata.csv"), "\r\n"), 4);
 
@@ -190,7 +198,7 @@ TEST_F(PassRunTest, StopDuringTheMergeKeepsTheOldLinesAndWholeRows) {
   EXPECT_GT(CountLines(data, "\r\n"), 1);
   EXPECT_LT(CountLines(data, "\r\n"), 100);
   EXPECT_EQ(data.substr(data.size() - 4), ",,\r\n") << "the last row is whole";
-  EXPECT_FALSE(std::filesystem::exists(temp + "/mimozabsd.dat"));
+  EXPECT_FALSE(Exists(temp + "/mimozabsd.dat"));
   EXPECT_EQ(CachePages(), 0) << "a stopped pass deletes the pages it fetched";
 }
 
@@ -222,11 +230,8 @@ TEST_F(PassRunTest, ReuseKeepsCachedPagesOfTheSecondToFourthDayAndDoesNotParseTh
   WriteFileBytes(host / "ytk.ini",
                  "[TSetup]\r\nNoDLLAfterDays_Text=5\r\nNotExistsDLL_Checked=True\r\n"
                  "mimozabs_site_base=" + site.Base() + "\r\n" + kOneDataSet);
-  std::filesystem::create_directories(host / "Cache/BSD");
-  const std::string command = std::string("'") + MIMOZABS_PYTHON + "' '" + MIMOZABS_SITE_SCRIPT +
-                              "' cache --out '" + (host / "Cache/BSD") +
-                              "' --day 2026-12-24 --days 3";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::filesystem::create_directories(portable::PathOf(host / "Cache/BSD"));
+  ASSERT_EQ(site.WriteCache(host / "Cache/BSD", "2026-12-24", 3), 48);
   ASSERT_EQ(CachePages(), 48);
 
   const PassState state = RunPass();
@@ -241,6 +246,7 @@ TEST_F(PassRunTest, ReuseKeepsCachedPagesOfTheSecondToFourthDayAndDoesNotParseTh
 }
 
 TEST_F(PassRunTest, WithoutTheDownloaderEveryPageFailsAndThePassEndsNormally) {
+  if (HttpGetAvailable()) GTEST_SKIP() << "the system's HTTP client is part of the system";
   WriteSettings(kOneDataSet);
   WgetSettings missing;
   missing.program = "mimozabs-no-such-downloader";

@@ -16,7 +16,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chart  # noqa: E402
 
 MODES = ("ok", "short", "empty", "404", "500", "slow", "hang", "drop", "trickle",
-         "huge", "garbage", "badutf8", "longline")
+         "huge", "garbage", "badutf8", "longline", "redirect")
+
+# Where the "redirect" mode sends a chart request: this prefix before its target.
+MOVED_PREFIX = "/moved"
 
 CHART_PATH = re.compile(r"^/chart/bs([0-9]+)\.action$")
 
@@ -170,15 +173,25 @@ class Handler(BaseHTTPRequestHandler):
                 text = "".join(r.describe() + "\n" for r in self.state.base_rules + self.state.rules)
             self.send_body(200, text.encode("utf-8"), "text/plain; charset=UTF-8")
             return
+        if path == "/control/page":
+            self.control_page(parse_query(query))
+            return
+        if path == "/control/cache":
+            self.control_cache(parse_query(query))
+            return
         if path == "/":
             self.send_body(200, "<html><head><title>TVミモザ</title></head><body>"
                            "<a href=\"/chart/bs1.action\">BS番組表</a></body></html>\n".encode("utf-8"))
             return
         with self.state.lock:
             self.state.log.append(self.path)
-        request = parse_chart_request(self.path)
+        moved = self.path.startswith(MOVED_PREFIX + "/")
+        request = parse_chart_request(self.path[len(MOVED_PREFIX):] if moved else self.path)
         if request is None:
             self.send_body(404, b"<html><body>404 Not Found</body></html>\n")
+            return
+        if moved:
+            self.send_body(200, chart.page_bytes(self.state.seed, *request))
             return
         self.chart(*request)
 
@@ -196,6 +209,31 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(400, f"bad control request: {e}\n".encode("utf-8"), "text/plain")
             return
         self.send_body(200, b"OK\n", "text/plain")
+
+    def control_page(self, fields):
+        """One page as the "page" command writes it, not logged."""
+        try:
+            body = page_for_mode(fields.get("mode", "ok"), self.state.seed, int(fields["panel"]),
+                                 parse_day(fields["day"]), int(fields["hour"]),
+                                 int(fields.get("size", 32 * 1024 * 1024)))
+        except (ValueError, KeyError, SystemExit) as e:
+            self.send_body(400, f"bad page request: {e}\n".encode("utf-8"), "text/plain")
+            return
+        self.send_body(200, body, "application/octet-stream")
+
+    def control_cache(self, fields):
+        """The pages that the "cache" command writes, each as a line "NAME SIZE"
+        and its bytes, for a test that cannot run this script itself."""
+        try:
+            first = parse_day(fields["day"])
+            days = int(fields.get("days", "1"))
+        except (ValueError, KeyError) as e:
+            self.send_body(400, f"bad cache request: {e}\n".encode("utf-8"), "text/plain")
+            return
+        out = bytearray()
+        for name, page in cache_pages(self.state.seed, first, days):
+            out += f"{name} {len(page)}\n".encode("ascii") + page
+        self.send_body(200, bytes(out), "application/octet-stream")
 
     def wait(self, seconds):
         """Sleeps, but not past the server's shutdown."""
@@ -229,6 +267,11 @@ class Handler(BaseHTTPRequestHandler):
             # up or the server stops.
             while self.wait(0.2):
                 pass
+        elif mode == "redirect":
+            self.send_response(302)
+            self.send_header("Location", MOVED_PREFIX + self.path)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
         elif mode == "drop":
             # Close the connection without a status line.
             self.close_connection = True
@@ -289,6 +332,15 @@ def page_for_mode(mode, seed, panel, day, hour, size):
     raise SystemExit(f"mode {mode} has no page form")
 
 
+def cache_pages(seed, first, days):
+    """(name, bytes) of every page of the days, named as the page cache names them."""
+    for n in range(days):
+        day = first + datetime.timedelta(days=n)
+        for panel in sorted(chart.PANELS):
+            for hour in (5, 11, 17, 23):
+                yield chart.cache_name(panel, day, hour), chart.page_bytes(seed, panel, day, hour)
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__)
     sub = ap.add_subparsers(dest="command", required=True)
@@ -324,12 +376,9 @@ def main(argv=None):
         return 0
     if args.command == "cache":
         os.makedirs(args.out, exist_ok=True)
-        for n in range(args.days):
-            day = args.day + datetime.timedelta(days=n)
-            for panel in sorted(chart.PANELS):
-                for hour in (5, 11, 17, 23):
-                    with open(os.path.join(args.out, chart.cache_name(panel, day, hour)), "wb") as f:
-                        f.write(chart.page_bytes(args.seed, panel, day, hour))
+        for name, page in cache_pages(args.seed, args.day, args.days):
+            with open(os.path.join(args.out, name), "wb") as f:
+                f.write(page)
         return 0
 
     rules = []

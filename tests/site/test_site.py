@@ -273,6 +273,33 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(got, chart.page_bytes(chart.DEFAULT_SEED, 1, DAY, 17)[:4])
         conn.close()
 
+    def test_redirect_leads_to_the_page(self):
+        self.get("/control?mode=redirect&panel=1")
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=5)
+        conn.request("GET", self.chart_target(1))
+        r = conn.getresponse()
+        self.assertEqual((r.status, r.getheader("Location")), (302, "/moved" + self.chart_target(1)))
+        conn.close()
+        self.assertEqual(self.get("/moved" + self.chart_target(1)),
+                         (200, chart.page_bytes(chart.DEFAULT_SEED, 1, DAY, 17)))
+
+    def test_control_page_and_cache_give_the_pages_unlogged(self):
+        self.assertEqual(self.get("/control/page?panel=2&day=2024-01-05&hour=17"),
+                         (200, chart.page_bytes(chart.DEFAULT_SEED, 2, DAY, 17)))
+        self.assertEqual(self.get("/control/page?panel=2&day=2024-01-05&hour=17&mode=short"),
+                         (200, chart.short_page(chart.DEFAULT_SEED, 2, DAY, 17)))
+        self.assertEqual(self.get("/control/page?panel=2&day=2024-13-05&hour=17")[0], 400)
+        status, body = self.get("/control/cache?day=2024-01-05&days=2")
+        self.assertEqual(status, 200)
+        pages = {}
+        while body:
+            line, _, body = body.partition(b"\n")
+            name, size = line.decode().split(" ")
+            pages[name], body = body[:int(size)], body[int(size):]
+        self.assertEqual(len(pages), 32)
+        self.assertEqual(pages["mimozabs2010517.html"], chart.page_bytes(chart.DEFAULT_SEED, 2, DAY, 17))
+        self.assertEqual(self.get("/control/log"), (200, b""))
+
     def test_post_control(self):
         conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=5)
         conn.request("POST", "/control", body="mode=empty&panel=4",

@@ -41,7 +41,11 @@ inline std::string Utf8Of(const std::filesystem::path& path) {
 // part; its UTF-8 path without a trailing separator. Aborts when none can be made.
 inline std::string MakeUniqueFolder(const std::string& prefix = "mimozabs-test-") {
   static std::atomic<unsigned> counter{0};
-  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  // The Windows test stage puts every test folder below MIMOZABS_TEST_ROOT
+  // (a "Z:\..." path under Wine), else the temporary folder.
+  const char* root = std::getenv("MIMOZABS_TEST_ROOT");
+  const std::filesystem::path base =
+      root != nullptr && *root != '\0' ? PathOf(root) : std::filesystem::temp_directory_path();
 #ifdef _WIN32
   const unsigned long process = ::GetCurrentProcessId();
 #else
@@ -88,6 +92,39 @@ inline void SetEnvironment(const std::string& name, const char* value) {
   }
 #endif
 }
+
+// Sets an environment variable for the life of the object and then gives
+// back the value it had (or removes it again). On Windows the names are one
+// whatever their case: setting "temp" changes "TEMP" too, so it must come back.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)) {
+#ifdef _WIN32
+    const std::wstring wide = PathOf(name_).wstring();
+    const DWORD size = ::GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+    if (size > 0) {
+      std::wstring old(size, L'\0');
+      old.resize(::GetEnvironmentVariableW(wide.c_str(), old.data(), size));
+      had_ = true;
+      old_ = Utf8Of(std::filesystem::path(old));
+    }
+#else
+    if (const char* old = std::getenv(name_.c_str())) {
+      had_ = true;
+      old_ = old;
+    }
+#endif
+    SetEnvironment(name_, value.c_str());
+  }
+  ~ScopedEnvironment() { SetEnvironment(name_, had_ ? old_.c_str() : nullptr); }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
 
 // Sets the time a file or folder was last written to `age` before now (a
 // negative age is ahead of the clock). On Windows through SetFileTime, which

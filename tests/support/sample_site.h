@@ -1,29 +1,56 @@
-// The sample listings site (tests/site/site.py) as a child process of a test:
-// started on a free port of 127.0.0.1, told its failure modes through its
-// control requests, stopped when the object goes.
+// The sample listings site (tests/site/site.py) for a test: on Linux a child
+// process started on a free port of 127.0.0.1 and stopped when the object
+// goes; on Windows (under Wine, where a test program cannot start the
+// script) the site that scripts/test-windows.sh started for this program,
+// named by MIMOZABS_SITE_PORT and reset for each object. Either way the
+// test tells it its failure modes through its control requests.
 //
-// Needs MIMOZABS_PYTHON and MIMOZABS_SITE_SCRIPT (see tests/fetch/tests.cmake);
-// Available() is false without them.
+// Linux needs MIMOZABS_PYTHON and MIMOZABS_SITE_SCRIPT (see
+// tests/fetch/tests.cmake); Available() is false without them.
 #pragma once
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <winsock2.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/portable.h"
 
 namespace mimozabs::testing {
 
 class SampleSite {
  public:
-  // Starts the site with extra arguments for "serve" (e.g. {"--seed", "7"}).
+  // Starts the site with extra arguments for "serve" (e.g. {"--seed", "7"});
+  // the Windows build takes the running site as it is, so a test that needs
+  // arguments finds it unavailable there.
   explicit SampleSite(std::vector<std::string> arguments = {}) {
-#if defined(MIMOZABS_PYTHON) && defined(MIMOZABS_SITE_SCRIPT)
+#ifdef _WIN32
+    const char* port = std::getenv("MIMOZABS_SITE_PORT");
+    if (!arguments.empty() || port == nullptr || std::atoi(port) <= 0) return;
+    WSADATA data;
+    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
+    port_ = std::atoi(port);
+    if (!Reset()) port_ = 0;
+#elif defined(MIMOZABS_PYTHON) && defined(MIMOZABS_SITE_SCRIPT)
     std::vector<std::string> argv = {MIMOZABS_PYTHON, MIMOZABS_SITE_SCRIPT, "serve"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     int out[2];
@@ -55,11 +82,15 @@ class SampleSite {
 #endif
   }
   ~SampleSite() {
+#ifdef _WIN32
+    if (port_ > 0) ::WSACleanup();
+#else
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       int status;
       waitpid(pid_, &status, 0);
     }
+#endif
   }
   SampleSite(const SampleSite&) = delete;
   SampleSite& operator=(const SampleSite&) = delete;
@@ -76,51 +107,69 @@ class SampleSite {
   // Every page request the site received, its target as sent, one a line.
   std::string RequestLog() { return Get("/control/log"); }
 
+  // A page as the site's "page" command writes it (for comparisons); `extra`
+  // holds further fields ("&mode=short").
+  std::string PageBytes(int panel, const std::string& day, int hour, const std::string& extra = "") const {
+    return Get("/control/page?panel=" + std::to_string(panel) + "&day=" + day + "&hour=" +
+               std::to_string(hour) + extra);
+  }
+
+  // Writes the pages of `days` days from `day` (yyyy-mm-dd) into `folder` as
+  // the site's "cache" command does; the number of pages written.
+  int WriteCache(const std::string& folder, const std::string& day, int days) const {
+    const std::string pages = Get("/control/cache?day=" + day + "&days=" + std::to_string(days));
+    int written = 0;
+    for (std::size_t at = 0; at < pages.size();) {
+      const std::size_t space = pages.find(' ', at);
+      const std::size_t end = pages.find('\n', at);
+      if (space == std::string::npos || end == std::string::npos || space > end) break;
+      const std::string name = pages.substr(at, space - at);
+      const std::size_t size = std::stoul(pages.substr(space + 1, end - space - 1));
+      std::ofstream(portable::PathOf(folder + "/" + name), std::ios::binary) << pages.substr(end + 1, size);
+      at = end + 1 + size;
+      ++written;
+    }
+    return written;
+  }
+
   // The body of a GET request, empty on any failure (HTTP/1.0, no keep-alive).
   std::string Get(const std::string& target) const {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return {};
+#ifdef _WIN32
+    using Socket = SOCKET;
+    const Socket none = INVALID_SOCKET;
+    const auto close_socket = [](Socket s) { ::closesocket(s); };
+#else
+    using Socket = int;
+    const Socket none = -1;
+    const auto close_socket = [](Socket s) { ::close(s); };
+#endif
+    if (port_ <= 0) return {};
+    const Socket fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd == none) return {};
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<unsigned short>(port_));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string response;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
       const std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-      if (write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(fd, buffer, sizeof buffer)) > 0) response.append(buffer, static_cast<std::size_t>(n));
+      if (::send(fd, request.data(), static_cast<int>(request.size()), 0) == static_cast<int>(request.size())) {
+        char buffer[65536];
+        int n;
+        while ((n = static_cast<int>(::recv(fd, buffer, sizeof buffer, 0))) > 0) {
+          response.append(buffer, static_cast<std::size_t>(n));
+        }
       }
     }
-    close(fd);
+    close_socket(fd);
     const auto body = response.find("\r\n\r\n");
     return body == std::string::npos ? std::string() : response.substr(body + 4);
   }
 
-  // A page as the site's "page" command writes it (for comparisons).
-  static std::string PageBytes(int panel, const std::string& day, int hour,
-                               const std::string& extra = "") {
-#if defined(MIMOZABS_PYTHON) && defined(MIMOZABS_SITE_SCRIPT)
-    const std::string command = std::string("'") + MIMOZABS_PYTHON + "' '" + MIMOZABS_SITE_SCRIPT +
-                                "' page --panel " + std::to_string(panel) + " --day " + day +
-                                " --hour " + std::to_string(hour) + " " + extra;
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-      pclose(p);
-    }
-    return out;
-#else
-    (void)panel, (void)day, (void)hour, (void)extra;
-    return {};
-#endif
-  }
-
  private:
+#ifndef _WIN32
   pid_t pid_ = -1;
+#endif
   int port_ = 0;
 };
 

@@ -6,14 +6,8 @@
 // of the setup dialog (in MIMOZABS_SCREENSHOT_DIR).
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
-
-// The pass fetches pages on Windows once the build has its WinHTTP downloader.
-#if __has_include("fetch/winhttp_downloader.h")
-#define MIMOZABS_HAS_WINDOWS_DOWNLOADER 1
-#else
-#define MIMOZABS_HAS_WINDOWS_DOWNLOADER 0
-#endif
 
 #include "screenshot.h"
 #include "support/scratch_folder.h"
@@ -198,11 +192,19 @@ TEST(ProgramTest, ARealPassAgainstTheSampleSite) {
   const std::string shots = Environment("MIMOZABS_SCREENSHOT_DIR");
   if (!shots.empty()) std::filesystem::create_directories(portable::PathOf(shots));
 
+  // The pass's days: today's broadcast day (which begins at 05:00) and the
+  // days after it that the day count asks for.
+  const auto broadcastDays = [] {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return now.wHour < 5 ? 2 : 1;
+  };
+  const int daysAtStart = broadcastDays();
   Started program(host, L"");
   HWND form = program.WindowOf(L"TFormDLL", 30000);
   ASSERT_NE(form, nullptr);
   HWND bar = ::GetDlgItem(form, win32ui::TFormDLL::kIdProgress);
-  // Two moments of the download: the bar moves.
+  // Two moments of the pass: the bar moves.
   std::vector<int> positions;
   for (int wanted : {1, 8}) {
     PumpUntil([&] { return ::SendMessageW(bar, PBM_GETPOS, 0, 0) >= wanted || !program.Running(); }, 60000);
@@ -254,9 +256,6 @@ TEST(ProgramTest, ARealPassAgainstTheSampleSite) {
   ::PostMessageW(dialog, WM_CLOSE, 0, 0);
   EXPECT_EQ(setup.Wait(10000), std::optional<DWORD>(0));
 
-#if !MIMOZABS_HAS_WINDOWS_DOWNLOADER
-  GTEST_SKIP() << "this build has no Windows downloader yet: every page fails, no rows to check";
-#endif
   ASSERT_EQ(positions.size(), 2u);
   EXPECT_LT(positions[0], positions[1]) << "the bar moves";
 
@@ -265,13 +264,19 @@ TEST(ProgramTest, ARealPassAgainstTheSampleSite) {
   EXPECT_GT(std::count(rows.begin(), rows.end(), '\n'), 100) << "the programmes are appended";
   EXPECT_EQ(host.Log().find("--- START ---"), 0u);
   EXPECT_NE(host.Log().find(Sj("TVミモザ(BS)プラグイン\r\n")), std::string::npos);
-  int pages = 0;
+  // Kept under the data folder: "mimozabs", the panel, the month and day,
+  // the start hour; four panels and four start hours for each day.
+  std::map<std::string, int> pagesOfDay;
   for (const auto& entry :
        std::filesystem::directory_iterator(portable::PathOf(host.folder + "/データ/Cache/BSD"))) {
-    if (entry.path().extension() == ".html") ++pages;
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".html" && name.size() == 20) ++pagesOfDay[name.substr(9, 4)];
   }
-  EXPECT_EQ(pages, 16) << "four panels and four start hours of the day, under the data folder";
-
+  const int daysAtEnd = broadcastDays();
+  EXPECT_TRUE(static_cast<int>(pagesOfDay.size()) == daysAtStart ||
+              static_cast<int>(pagesOfDay.size()) == daysAtEnd)
+      << pagesOfDay.size() << " days";
+  for (const auto& [day, pages] : pagesOfDay) EXPECT_EQ(pages, 16) << "day " << day;
 }
 
 }  // namespace

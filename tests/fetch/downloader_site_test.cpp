@@ -1,0 +1,149 @@
+// FetchPage with the build's own downloader (fetch/system_downloader.h: GNU
+// wget on Linux, WinHTTP on Windows) against the sample listings site; both
+// builds keep the same rules. Each fetch costs its settling pause (half a
+// second), so there are few of them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fetch/cache_names.h"
+#include "fetch/fetch_fakes.h"
+#include "fetch/fetch_page.h"
+#include "fetch/system_downloader.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/http_get.h"
+#include "platform/scratch_folder.h"
+#include "platform/sleeper.h"
+#include "support/fake_view.h"
+#include "support/sample_site.h"
+
+namespace mimozabs {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DownloaderSiteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!site.Available()) GTEST_SKIP() << "the sample site cannot be reached (no python3?)";
+    std::filesystem::create_directories(tempFolder);
+    std::filesystem::create_directories(cache);
+  }
+  std::uint64_t Fetch(int panel, int hour, const WgetSettings& settings = {}) {
+    const std::unique_ptr<Downloader> downloader = MakeSystemDownloader(settings);
+    ChartPageFetcher fetcher(
+        {view, flags, log, SystemClock(), SystemSleeper(), *downloader, lastFetchTime, tempFolder});
+    const Date day{std::chrono::year{2024} / 1 / 5};
+    return fetcher.FetchPage(ChartPageAddress(site.Base(), panel, day, hour), Cached(panel, hour));
+  }
+  std::string Cached(int panel, int hour) const {
+    return cache + "/" + CacheFileName(panel, Date{std::chrono::year{2024} / 1 / 5}, hour);
+  }
+  std::string Read(const std::string& path) const { return ReadWholeFile(path).value_or(""); }
+  bool TempFolderEmpty() const { return std::filesystem::is_empty(portable::PathOf(tempFolder)); }
+
+  testing::SampleSite site;
+  testing_support::ScratchFolder scratch;
+  std::string tempFolder = scratch.path() + "tmp/";
+  std::string cache = scratch.path() + "Cache/BSD";
+  mimozabs::testing::FakeView view;
+  TransportFlags flags;
+  testing::FakeLog log;
+  LocalMillis lastFetchTime{};
+};
+
+TEST_F(DownloaderSiteTest, APageArrivesByteForByteAskedWithTheRewrittenQuery) {
+  const std::uint64_t size = Fetch(2, 17);
+  const std::string expected = site.PageBytes(2, "2024-01-05", 17);
+  ASSERT_GT(expected.size(), 5000u);
+  EXPECT_EQ(size, expected.size());
+  EXPECT_EQ(Read(Cached(2, 17)), expected);
+  EXPECT_EQ(site.RequestLog(), "/chart/bs2.action?head=202401051700&amp;span=12\n");
+  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_GT(view.Pumps(), 5);
+}
+
+// A slow answer still arrives, with the window's pump running meanwhile; a
+// redirect is followed to the page.
+TEST_F(DownloaderSiteTest, ASlowOrRedirectedAnswerArrivesWhileThePumpRuns) {
+  ASSERT_TRUE(site.Control("mode=slow&delay=1&panel=1"));
+  ASSERT_TRUE(site.Control("mode=redirect&panel=3"));
+  EXPECT_EQ(Fetch(1, 5), site.PageBytes(1, "2024-01-05", 5).size());
+  EXPECT_GE(view.Pumps(), 6 + 8) << "the pump ran while the answer was awaited";
+  EXPECT_EQ(Read(Cached(3, 23)), "");
+  EXPECT_EQ(Fetch(3, 23), site.PageBytes(3, "2024-01-05", 23).size());
+  EXPECT_EQ(Read(Cached(3, 23)), site.PageBytes(3, "2024-01-05", 23));
+  EXPECT_EQ(site.RequestLog(),
+            "/chart/bs1.action?head=202401050500&amp;span=12\n"
+            "/chart/bs3.action?head=202401052300&amp;span=12\n"
+            "/moved/chart/bs3.action?head=202401052300&amp;span=12\n");
+  EXPECT_TRUE(TempFolderEmpty());
+}
+
+// An error status delivers nothing (no error page is saved), nor does an
+// empty answer or a connection closed without an answer.
+TEST_F(DownloaderSiteTest, FailedAnswersLeaveTheOldPage) {
+  for (const char* rule : {"mode=404&panel=1", "mode=500&panel=2", "mode=empty&panel=3", "mode=drop&panel=4"}) {
+    ASSERT_TRUE(site.Control(rule));
+  }
+  for (int panel = 1; panel <= 4; ++panel) {
+    SCOPED_TRACE(panel);
+    if (panel == 1) std::ofstream(portable::PathOf(Cached(1, 5))) << "old page";
+    EXPECT_EQ(Fetch(panel, 5), 0u);
+    EXPECT_TRUE(TempFolderEmpty());
+  }
+  EXPECT_EQ(Read(Cached(1, 5)), "old page");
+  for (int panel = 2; panel <= 4; ++panel) EXPECT_FALSE(FileExists(Cached(panel, 5))) << panel;
+}
+
+TEST_F(DownloaderSiteTest, AShortAnswerCountsItsBytes) {
+  ASSERT_TRUE(site.Control("mode=short"));
+  const std::uint64_t size = Fetch(4, 23);
+  EXPECT_GT(size, 0u);
+  EXPECT_LT(size, 5000u);
+  EXPECT_EQ(Read(Cached(4, 23)).size(), size);
+}
+
+// An answer past the size limit is ended and counts as nothing; one just
+// under it arrives whole.
+TEST_F(DownloaderSiteTest, AnAnswerPastTheSizeLimitCountsAsNothing) {
+  WgetSettings settings;
+  settings.outputLimitBytes = 1u << 20;
+  ASSERT_TRUE(site.Control("mode=huge&size=1048000&panel=1"));
+  ASSERT_TRUE(site.Control("mode=huge&size=3000000&panel=2"));
+  EXPECT_EQ(Fetch(1, 11, settings), 1048000u);
+  EXPECT_EQ(Read(Cached(1, 11)), site.PageBytes(1, "2024-01-05", 11, "&mode=huge&size=1048000"));
+  EXPECT_EQ(Fetch(2, 11, settings), 0u);
+  EXPECT_FALSE(FileExists(Cached(2, 11)));
+  EXPECT_TRUE(TempFolderEmpty());
+}
+
+TEST_F(DownloaderSiteTest, TheTimeLimitGivesUpASiteThatNeverAnswersOrTrickles) {
+  WgetSettings settings;
+  settings.timeLimit = 1500ms;
+  for (const char* mode : {"mode=hang", "mode=trickle&interval=0.1"}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(site.Reset());
+    ASSERT_TRUE(site.Control(mode));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Fetch(1, 11, settings), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 6s);
+    EXPECT_FALSE(FileExists(Cached(1, 11)));
+    EXPECT_TRUE(TempFolderEmpty());
+  }
+}
+
+TEST_F(DownloaderSiteTest, AMissingDownloaderFetchesNothing) {
+  if (HttpGetAvailable()) GTEST_SKIP() << "the system's HTTP client is part of the system";
+  WgetSettings settings;
+  settings.program = "mimozabs-no-such-downloader";
+  EXPECT_EQ(Fetch(1, 5, settings), 0u);
+  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_EQ(site.RequestLog(), "");
+}
+
+}  // namespace
+}  // namespace mimozabs
