@@ -154,6 +154,43 @@ TEST_F(SetupFormTest, NewRowsByInsertOrDownOnTheLastRowAndAnEmptyOneIsDropped) {
   EXPECT_EQ(Conversions(), Sj(std::string(kTwoRows) + "\"ＢＳ１１\",\"BS11\",\r\n"));
 }
 
+// What the user sees is what closing saves: an edit still open in a cell is
+// posted first.
+TEST_F(SetupFormTest, AnEditStillOpenIsSavedOnClose) {
+  WriteFileBytes(folder / "tvconvert.csv", Sj(kTwoRows));
+  auto setup = Open();
+  ::SetFocus(setup->RxDBGrid1);
+  Key(setup->RxDBGrid1, VK_RIGHT);
+  Key(setup->RxDBGrid1, VK_F2);
+  ASSERT_NE(setup->Editor(), nullptr);
+  ::SetWindowTextW(setup->Editor(), L"BS日テレ1");
+  Close(*setup);
+  EXPECT_TRUE(setup->Closed());
+  EXPECT_NE(Conversions().find(Sj("\"ＢＳ日テレ\",\"BS日テレ1\",\r\n")), std::string::npos) << Conversions();
+}
+
+// A save that fails keeps the dialog and its rows unless the user chooses to
+// close without saving; once the file can be written, closing saves.
+TEST_F(SetupFormTest, ASaveThatFailsAsksBeforeClosing) {
+  WriteFileBytes(folder / "tvconvert.csv", Sj(kTwoRows));
+  // The new file cannot be made where a folder of its name stands.
+  std::filesystem::create_directories(portable::PathOf(folder / "tvconvert.$$$"));
+  auto setup = Open();
+  answer = false;
+  Close(*setup);
+  EXPECT_FALSE(setup->Closed());
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].rfind("設定を保存できませんでした。", 0), 0u) << questions[0];
+  EXPECT_EQ(setup->Grid().RowCount(), 2);
+  std::filesystem::remove(portable::PathOf(folder / "tvconvert.$$$"));
+  ::SetFocus(setup->RxDBGrid1);
+  Key(setup->RxDBGrid1, VK_RIGHT);
+  EditCell(*setup, L"BS日テレ2");
+  Close(*setup);
+  EXPECT_TRUE(setup->Closed());
+  EXPECT_NE(Conversions().find(Sj("\"ＢＳ日テレ\",\"BS日テレ2\",\r\n")), std::string::npos) << Conversions();
+}
+
 TEST_F(SetupFormTest, DeletingARowAsksFirst) {
   WriteFileBytes(folder / "tvconvert.csv", Sj(kTwoRows));
   auto setup = Open();
