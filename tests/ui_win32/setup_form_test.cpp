@@ -267,7 +267,23 @@ TEST_F(SetupFormTest, PlacementAndSizeAreKeptAndTheButtonsStayRight) {
   EXPECT_EQ(place.top, 90);
   EXPECT_EQ(place.right - place.left, 500);
   EXPECT_EQ(place.bottom - place.top, 400);
+  // Closed maximized: it opens maximized, and its normal place is the kept one.
+  ::ShowWindow(again->Window(), SW_MAXIMIZE);
+  PumpFor(10);
   Close(*again);
+  auto maximized = Open();
+  EXPECT_TRUE(::IsZoomed(maximized->Window()));
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  ::GetWindowPlacement(maximized->Window(), &placement);
+  EXPECT_EQ(placement.rcNormalPosition.left, 150);
+  EXPECT_EQ(placement.rcNormalPosition.right - placement.rcNormalPosition.left, 500);
+  ::ShowWindow(maximized->Window(), SW_RESTORE);
+  PumpFor(10);
+  Close(*maximized);
+  auto restored = Open();
+  EXPECT_FALSE(::IsZoomed(restored->Window()));
+  Close(*restored);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TSetup::TSetup(const std::string& programFolder)
   LayOut();
   AddDialogKeys(Window());
   FormCreate();
-  RestoreWindowPlacement(Window(), kClassName, true);
+  RestoreWindowPlacement(Window(), kClassName, true, &maximized_);
 }
 
 TSetup::~TSetup() {
@@ -138,7 +138,8 @@ void TSetup::FormCreate() {
 }
 
 void TSetup::Show() {
-  ::ShowWindow(Window(), SW_SHOWNORMAL);
+  // A dialog closed maximized opens maximized again, over its kept normal place.
+  ::ShowWindow(Window(), maximized_ ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
   ::UpdateWindow(Window());
   if (!activated_) ::PostMessageW(Window(), kActivate, 0, 0);
 }

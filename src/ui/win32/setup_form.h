@@ -100,6 +100,7 @@ class TSetup : public BaseWindow<TSetup> {
   bool ending_edit_ = false;
   bool activated_ = false;
   bool closed_ = false;
+  bool maximized_ = false;  // as it was kept
   bool quit_on_destroy_ = false;
 };
 
