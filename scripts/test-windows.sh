@@ -93,6 +93,27 @@ for program in test_ui_win32 test_ui_win32_program; do
 done
 stop_sites
 
+echo "-- a whole pass: the host files of both builds"
+# The same pass test in both builds (sample site, fixed clock); what each
+# left in its host folder must be the same bytes.
+mkdir -p "$work/pass-linux" "$work/pass-windows"
+MIMOZABS_PASS_COPY=$work/pass-linux "$linux_build/test_app" \
+  --gtest_filter='PassRunTest.APassFetchesADay*' --gtest_brief=1 >"$work/pass-linux.out" 2>&1 || failed=1
+start_site pass
+MIMOZABS_SITE_PORT=$site_port MIMOZABS_TEST_ROOT=$test_root \
+  MIMOZABS_PASS_COPY="Z:$(printf '%s' "$work/pass-windows" | tr / '\\')" \
+  wine64 "$windows_build/test_app.exe" --gtest_filter='PassRunTest.APassFetchesADay*' --gtest_brief=1 \
+  >"$work/pass-windows.out" 2>&1 || failed=1
+stop_sites
+if [ -z "$(ls "$work/pass-linux")" ] || ! diff -r "$work/pass-linux" "$work/pass-windows" >/dev/null; then
+  echo "the passes of the two builds left different host files" >&2
+  diff -r "$work/pass-linux" "$work/pass-windows" | head -n 10 >&2 || true
+  failed=1
+else
+  echo "a whole pass: $(ls "$work/pass-windows" | wc -l) host files, $(cat "$work"/pass-windows/* | wc -c)" \
+    "bytes, the same on both builds"
+fi
+
 echo "-- mimozabs.exe and the Linux mimozabs: one pass each, the host files compared"
 scripts/compare-windows-pass.sh "$windows_build" "$linux_build" || failed=1
 

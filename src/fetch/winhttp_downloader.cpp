@@ -13,11 +13,15 @@ bool WinHttpDownloader::Download(const std::string& address, const std::string& 
   Result<File> output = File::CreateTruncate(outputFile);
   if (!output) return true;
   std::uint64_t written = 0;
+  bool writeFailed = false;  // a failed write may have left part of its piece
   HttpReceiver receiver;
   receiver.status = [](int status) { return status >= 200 && status < 300; };
   receiver.body = [&](std::string_view bytes) {
     if (bytes.size() > settings_.outputLimitBytes - written) return false;
-    if (output->WriteAll(bytes)) return false;
+    if (output->WriteAll(bytes)) {
+      writeFailed = true;
+      return false;
+    }
     written += bytes.size();
     return true;
   };
@@ -32,6 +36,7 @@ bool WinHttpDownloader::Download(const std::string& address, const std::string& 
   const std::error_code closed = output->Close();
   // Nothing written is nothing delivered, whatever the end; some bytes count
   // only when the whole answer came and reached the file.
+  if (writeFailed) return false;
   return written == 0 || (result.end == HttpGetEnd::kComplete && !closed);
 }
 

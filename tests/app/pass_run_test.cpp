@@ -6,6 +6,7 @@
 // scripts/test-windows.sh).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -148,6 +149,23 @@ TEST_F(PassRunTest, APassFetchesADayAndAppendsItsProgrammesToEveryDataSetThatTak
                 "--- END ---\t2026-12-22\thh:nn:ss",
             }));
   EXPECT_EQ(LogText().rfind("--- START ---\t2026-12-22 10:00:00\r\n", 0), 0u);
+
+  // For the Windows test stage, which compares what the two builds' passes
+  // left in the host's folder byte for byte: the host files and the log's
+  // lines (times masked) into the folder MIMOZABS_PASS_COPY names, each
+  // site's own address (its port) written as "SITE".
+  if (const char* copy = std::getenv("MIMOZABS_PASS_COPY")) {
+    for (const char* name : {"tvdata0.csv", "tvdata2.csv", "tvconvert.csv", "tvchdata.csv"}) {
+      std::string bytes = ReadFileBytes(host / name);
+      for (std::size_t at; (at = bytes.find(site.Base())) != std::string::npos;) {
+        bytes.replace(at, site.Base().size(), "SITE");
+      }
+      WriteFileBytes(std::string(copy) + "/" + name, bytes);
+    }
+    std::string lines;
+    for (const std::string& line : MaskedLogLines(LogText())) lines += line + "\n";
+    WriteFileBytes(std::string(copy) + "/ytk.log.lines", lines);
+  }
 }
 
 const char* kOneDataSet = "[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\nArea BSD=True\r\n";

@@ -12,10 +12,12 @@
 #include "fetch/fetch_page.h"
 #include "fetch/system_downloader.h"
 #include "platform/clock.h"
+#include "platform/fault.h"
 #include "platform/files.h"
 #include "platform/http_get.h"
 #include "platform/scratch_folder.h"
 #include "platform/sleeper.h"
+#include "support/fake_time.h"
 #include "support/fake_view.h"
 #include "support/sample_site.h"
 
@@ -134,6 +136,44 @@ TEST_F(DownloaderSiteTest, TheTimeLimitGivesUpASiteThatNeverAnswersOrTrickles) {
     EXPECT_FALSE(FileExists(Cached(1, 11)));
     EXPECT_TRUE(TempFolderEmpty());
   }
+}
+
+// A failure at any step of the file service (the reserved file, the body's
+// writes, the copy into the cache, the removal) leaves the old page or the
+// whole new one, never a part of it. The clock moves only when the fetch
+// waits, so the spacing and the settling cost no time.
+TEST_F(DownloaderSiteTest, AFailureAtAnyFileStepLeavesTheOldPageOrTheWholeNewOne) {
+  using namespace std::chrono;
+  FixedClock clock{local_days{2024y / January / 5} + 10h};
+  testing::SteppingSleeper sleeper{clock};
+  const std::string page = site.PageBytes(2, "2024-01-05", 17);
+  const std::unique_ptr<Downloader> downloader = MakeSystemDownloader({});
+  int failures = 0;
+  for (std::uint64_t nth = 1;; ++nth) {
+    scratch.Write("Cache/BSD/" + CacheFileName(2, Date{2024y / January / 5}, 17), "old page");
+    ChartPageFetcher fetcher({view, flags, log, clock, sleeper, *downloader, lastFetchTime, tempFolder});
+    fault::FailAt(nth);
+    const std::uint64_t size =
+        fetcher.FetchPage(ChartPageAddress(site.Base(), 2, Date{2024y / January / 5}, 17), Cached(2, 17));
+    const bool fired = fault::Fired();
+    const std::string operation(fault::FiredOperation());
+    fault::FailAt(0);
+    const std::string cached = Read(Cached(2, 17));
+    if (!fired) {
+      EXPECT_EQ(size, page.size());
+      EXPECT_EQ(cached, page);
+      break;
+    }
+    ++failures;
+    SCOPED_TRACE("call " + std::to_string(nth) + " (" + operation + ")");
+    EXPECT_TRUE(cached == "old page" || cached == page) << cached.size() << " bytes";
+    if (size != page.size()) {
+      EXPECT_EQ(cached, "old page");
+    }
+    std::filesystem::remove_all(portable::PathOf(tempFolder));  // a failed removal leaves the file
+    std::filesystem::create_directories(portable::PathOf(tempFolder));
+  }
+  EXPECT_GE(failures, 3);
 }
 
 TEST_F(DownloaderSiteTest, AMissingDownloaderFetchesNothing) {

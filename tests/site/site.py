@@ -271,6 +271,9 @@ class Handler(BaseHTTPRequestHandler):
             self.send_response(302)
             self.send_header("Location", MOVED_PREFIX + self.path)
             self.send_header("Content-Length", "0")
+            # Said outright, so that a client does not send the next request
+            # on this connection, which the site closes (HTTP/1.0).
+            self.send_header("Connection", "close")
             self.end_headers()
         elif mode == "drop":
             # Close the connection without a status line.
