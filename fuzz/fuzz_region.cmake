@@ -1,2 +1,2 @@
-include(${PROJECT_SOURCE_DIR}/src/ui/region_core.cmake)
+include(${PROJECT_SOURCE_DIR}/src/ui/common/region_core.cmake)
 target_link_libraries(fuzz_region PRIVATE mimozabs_region)

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/bmp_picture.h"
-#include "ui/region_data.h"
+#include "ui/common/bmp_picture.h"
+#include "ui/common/region_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mimozabs;

@@ -3,7 +3,9 @@
 # BUILD_DIR (default build-windows). Installs what is missing first: the
 # MinGW-w64 compiler and binutils, the GoogleTest sources that Debian's
 # googletest package puts in /usr/src/googletest, wine64 to run the tests, and
-# the locales package for the Japanese test locale (scripts/wine-env.sh).
+# the locales package for the Japanese test locale (scripts/wine-env.sh), and
+# Xvfb, xwd and the IPA Gothic font for the window tests, and zip. Leaves
+# mimozabs-<version>-win64.zip (plugins/mimozabs.exe and a read-me) in BUILD_DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build-windows}
@@ -11,6 +13,7 @@ build_dir=${1:-build-windows}
 packages=(
   cmake ninja-build python3 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 googletest wine64 locales
+  xvfb xauth x11-apps fonts-ipafont-gothic zip
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -31,3 +34,14 @@ fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DMIMOZABS_WERROR=ON -DMIMOZABS_UI=OFF -DMIMOZABS_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j "${MIMOZABS_JOBS:-$(nproc)}"
+
+# The package for a host folder: plugins/mimozabs.exe and a short read-me.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+package=$build_dir/package
+rm -rf "$package"
+mkdir -p "$package/plugins"
+cp "$build_dir/src/ui/win32/mimozabs.exe" "$package/plugins/mimozabs.exe"
+cp packaging/windows/README.txt "$package/README.txt"
+rm -f "$build_dir/mimozabs-$version-win64.zip"
+(cd "$package" && zip -q -X -r "../mimozabs-$version-win64.zip" plugins README.txt)
+echo "$build_dir/mimozabs-$version-win64.zip: $(du -k "$build_dir/mimozabs-$version-win64.zip" | cut -f1) KB"

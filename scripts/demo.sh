@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# --windows: the same demo with the Windows program under Wine.
+if [ "${1:-}" = "--windows" ]; then exec scripts/demo-windows.sh; fi
 
 scripts/install-deps.sh
 
@@ -19,7 +21,7 @@ rm -rf "$host"
 mkdir -p "$host/plugins" "$host/temp"
 # The host starts its plug-ins from a sub-folder of its own folder; a copy,
 # not a link, so that the program's folder is that sub-folder.
-cp build/src/ui/mimozabs "$host/plugins/mimozabs"
+cp build/src/ui/qt/mimozabs "$host/plugins/mimozabs"
 
 echo "== sample site"
 site_out=$(mktemp)

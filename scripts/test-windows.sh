@@ -73,6 +73,26 @@ done
 
 stop_sites
 
+echo "-- the windows and mimozabs.exe under Wine on a virtual display"
+# The window tests, then the program as the host starts it, with a real pass
+# against the sample site; screenshots in $windows_build/screenshots.
+start_site ui_win32
+for program in test_ui_win32 test_ui_win32_program; do
+  if MIMOZABS_SITE_BASE=http://127.0.0.1:$site_port MIMOZABS_XWD=$(command -v xwd) \
+     MIMOZABS_SCREENSHOT_DIR=$root/$windows_build/screenshots \
+     xvfb-run -a -s "-screen 0 1024x768x24" wine64 "$windows_build/src/ui/win32/$program.exe" --gtest_brief=1 \
+       >"$work/$program.out" 2>&1; then
+    status=ok
+  else
+    status=FAILED
+    failed=1
+  fi
+  totals=$(grep -E '^\[  (PASSED|FAILED|SKIPPED) +\]' "$work/$program.out" | tr -s ' ' | tr '\n' ' ')
+  echo "$program.exe: $status ${totals}"
+  if [ "$status" != ok ]; then tail -n 40 "$work/$program.out"; fi
+done
+stop_sites
+
 echo "-- a whole pass: the host files of both builds"
 # The same pass test in both builds (sample site, fixed clock); what each
 # left in its host folder must be the same bytes.
@@ -93,6 +113,9 @@ else
   echo "a whole pass: $(ls "$work/pass-windows" | wc -l) host files, $(cat "$work"/pass-windows/* | wc -c)" \
     "bytes, the same on both builds"
 fi
+
+echo "-- mimozabs.exe and the Linux mimozabs: one pass each, the host files compared"
+scripts/compare-windows-pass.sh "$windows_build" "$linux_build" || failed=1
 
 echo "-- mimozabs-inspect.exe against the Linux tool"
 linux_tool=$linux_build/tools/inspect/mimozabs-inspect
@@ -121,4 +144,5 @@ compare "pass" pass "$work/pages" --utf8 --now "2026-12-22 10:00:00" || failed=1
 compare "xmltv" xmltv "$work/pages" --now "2026-12-22 10:00:00" || failed=1
 echo "mimozabs-inspect.exe: $pages pages, settings, version, pass and xmltv compared"
 [ "$failed" -eq 0 ] || { echo "the Windows stage failed" >&2; exit 1; }
-ls -l "$windows_build"/tools/inspect/mimozabs-inspect.exe "$windows_build"/test_*.exe | awk '{print $5, $NF}'
+ls -l "$windows_build"/tools/inspect/mimozabs-inspect.exe "$windows_build"/test_*.exe \
+  "$windows_build"/src/ui/win32/*.exe | awk '{print $5, $NF}'

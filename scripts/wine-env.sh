@@ -30,12 +30,24 @@ export WINEDEBUG=-all
 export WINEARCH=win64
 # No Mono or Gecko installer dialogs, no desktop integration.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export DISPLAY=
+# No windows on the caller's display, unless the caller asks for them
+# (MIMOZABS_WINE_KEEP_DISPLAY=1: the window tests and the demo under X).
+if [ -z "${MIMOZABS_WINE_KEEP_DISPLAY:-}" ]; then
+  export DISPLAY=
+fi
 # Debian's wine64 package keeps its programs there.
 case ":$PATH:" in *:/usr/lib/wine:*) ;; *) export PATH=/usr/lib/wine:$PATH ;; esac
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wine64 wineboot --init >/dev/null 2>&1 || true
+  # The windows' font "ＭＳ Ｐゴシック" (and its English name) is IPAPGothic
+  # here; without the mapping Wine falls back to a monospaced font.
+  for face in 'ＭＳ Ｐゴシック' 'MS PGothic'; do
+    wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d IPAPGothic /f >/dev/null 2>&1 || true
+  done
+  # No window manager runs on a virtual display: Wine manages the windows
+  # itself, instead of waiting up to two seconds for one at every hide.
+  wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
   wineserver -w
 fi
 

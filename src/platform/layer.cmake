@@ -26,8 +26,8 @@ if(WIN32)
     OUTPUT ${MIMOZABS_ICON_FILE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/png_to_ico.py
-            ${PROJECT_SOURCE_DIR}/src/ui/resources/mimozabs_icon.png ${MIMOZABS_ICON_FILE}
-    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/png_to_ico.py ${PROJECT_SOURCE_DIR}/src/ui/resources/mimozabs_icon.png
+            ${PROJECT_SOURCE_DIR}/src/ui/common/resources/mimozabs_icon.png ${MIMOZABS_ICON_FILE}
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/png_to_ico.py ${PROJECT_SOURCE_DIR}/src/ui/common/resources/mimozabs_icon.png
     COMMENT "Making the program icon"
     VERBATIM)
   add_custom_target(mimozabs_icon DEPENDS ${MIMOZABS_ICON_FILE})

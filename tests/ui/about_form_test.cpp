@@ -1,12 +1,12 @@
 // The about box: its texts from the version record, the enlarged icon, the
 // links, and closing by OK or Escape (hidden, shown again).
-#include "ui/about_form.h"
+#include "ui/qt/about_form.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 
 #include "platform/codec.h"
-#include "ui/addresses.h"
+#include "ui/common/addresses.h"
 #include "ui_test_support.h"
 
 namespace mimozabs {

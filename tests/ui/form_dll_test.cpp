@@ -1,7 +1,7 @@
 // The progress window: its components, the view it gives the pass, the
 // transport buttons over a pass with the real controller, closing, errors,
 // dragging and its placement.
-#include "ui/form_dll.h"
+#include "ui/qt/form_dll.h"
 
 #include <QDesktopServices>
 #include <QSettings>
@@ -11,13 +11,15 @@
 
 #include "app/pass_controller.h"
 #include "platform/codec.h"
-#include "ui/about_form.h"
-#include "ui/window_placement.h"
+#include "support/scripted_driver.h"
+#include "ui/qt/about_form.h"
+#include "ui/qt/window_placement.h"
 #include "ui_test_support.h"
 
 namespace mimozabs {
 namespace {
 
+using testing::ScriptedDriver;
 using uitest::FakeSettings;
 using uitest::NoSleep;
 using uitest::RecordingLog;
@@ -61,25 +63,6 @@ struct PassRig {
   }
 };
 
-// A driver whose handlers a test scripts.
-class ScriptedDriver : public PassDriver {
- public:
-  int activations = 0;
-  int closes = 0;
-  std::function<void()> onActivate;
-  std::function<void()> onSkip;
-  void FormActivate() override {
-    ++activations;
-    if (onActivate) onActivate();
-  }
-  void FormClose() override { ++closes; }
-  void ButtonPauseClick() override {}
-  void ButtonPlayClick() override {}
-  void ButtonSkipClick() override {
-    if (onSkip) onSkip();
-  }
-  void ButtonStopClick() override {}
-};
 
 QRegion FolderRegion() {
   const int rects[34][4] = {

@@ -8,7 +8,7 @@
 
 #include "program_host.h"
 #include "support/scratch_folder.h"
-#include "ui/qt_messages.h"
+#include "ui/qt/qt_messages.h"
 #include "ui_test_support.h"
 
 namespace mimozabs {

@@ -11,7 +11,7 @@
 #include "support/fake_time.h"
 #include "support/sample_site.h"
 #include "support/scratch_folder.h"
-#include "ui/form_dll.h"
+#include "ui/qt/form_dll.h"
 #include "ui_test_support.h"
 
 namespace mimozabs {

@@ -1,6 +1,6 @@
 // The window shape from a picture: runs, bands, the data block and the
 // refusals, on the progress window's own picture and on drawn ones.
-#include "ui/region_data.h"
+#include "ui/common/region_data.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <random>
 #include <set>
 
-#include "ui/bmp_picture.h"
 #include "ui/bmp_writer.h"
+#include "ui/common/bmp_picture.h"
 
 namespace mimozabs {
 namespace {
@@ -45,7 +45,7 @@ std::vector<unsigned char> ReadFile(const std::string& path) {
 
 // The progress window's picture gives exactly the folder outline.
 TEST(RegionData, ProgressWindowPictureGivesTheFolderOutline) {
-  const auto bytes = ReadFile(MIMOZABS_SOURCE_DIR "/src/ui/resources/progress_folder.bmp");
+  const auto bytes = ReadFile(MIMOZABS_SOURCE_DIR "/src/ui/common/resources/progress_folder.bmp");
   const RegionPicture picture = FromBmp(bytes);
   ASSERT_EQ(picture.width, 445);
   ASSERT_EQ(picture.height, 183);

@@ -1,14 +1,14 @@
 // The window shape control: the region built from the stored data (scaled
 // and moved), its refusals with the control's name, handing the region to the
 // window, and pictures read by the toolkit giving the same data as bitmaps.
-#include "ui/rgn.h"
+#include "ui/qt/rgn.h"
 
 #include <QBuffer>
 #include <QFile>
 
-#include "ui/bmp_picture.h"
 #include "ui/bmp_writer.h"
-#include "ui/region_qimage.h"
+#include "ui/common/bmp_picture.h"
+#include "ui/qt/region_qimage.h"
 #include "ui_test_support.h"
 
 namespace mimozabs {

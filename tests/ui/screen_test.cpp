@@ -13,13 +13,13 @@
 
 #include "app/pass.h"
 #include "platform/codec.h"
+#include "store/station_tables.h"
 #include "support/fake_time.h"
 #include "support/sample_site.h"
-#include "store/station_tables.h"
 #include "support/scratch_folder.h"
-#include "ui/about_form.h"
-#include "ui/form_dll.h"
-#include "ui/setup_form.h"
+#include "ui/qt/about_form.h"
+#include "ui/qt/form_dll.h"
+#include "ui/qt/setup_form.h"
 #include "ui_test_support.h"
 #include "x_server.h"
 #ifdef MIMOZABS_PROGRAM

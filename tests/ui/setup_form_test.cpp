@@ -1,6 +1,6 @@
 // The setup dialog: its layout, the fast-mode box, the grid over TableTV and
 // the round trip through tvconvert.csv and ytk.ini in a host folder.
-#include "ui/setup_form.h"
+#include "ui/qt/setup_form.h"
 
 #include <QDesktopServices>
 #include <QHeaderView>
@@ -18,10 +18,10 @@
 #include "platform/codec.h"
 #include "store/station_tables.h"
 #include "support/scratch_folder.h"
-#include "ui/addresses.h"
-#include "ui/plugin_application.h"
-#include "ui/question_box.h"
-#include "ui/window_placement.h"
+#include "ui/common/addresses.h"
+#include "ui/qt/plugin_application.h"
+#include "ui/qt/question_box.h"
+#include "ui/qt/window_placement.h"
 #include "ui_test_support.h"
 
 namespace mimozabs {

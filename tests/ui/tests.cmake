@@ -1,4 +1,4 @@
-# Tests of the windows, included from src/ui/CMakeLists.txt.
+# Tests of the windows, included from src/ui/qt/CMakeLists.txt.
 set(ui_tests ${PROJECT_SOURCE_DIR}/tests/ui)
 
 # The shape's plain part, with GoogleTest.
@@ -12,7 +12,7 @@ gtest_discover_tests(test_ui_region DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ui)
 set(region_fixtures ${ui_tests}/fixtures)
 foreach(picture IN ITEMS progress_folder holes24)
   if(picture STREQUAL progress_folder)
-    set(file ${PROJECT_SOURCE_DIR}/src/ui/resources/progress_folder.bmp)
+    set(file ${PROJECT_SOURCE_DIR}/src/ui/common/resources/progress_folder.bmp)
   else()
     set(file ${region_fixtures}/${picture}.bmp)
   endif()
@@ -40,7 +40,7 @@ find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   add_test(NAME ui_pictures_match_generator
            COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE}
-                   -DSOURCE=${PROJECT_SOURCE_DIR}/src/ui/resources
+                   -DSOURCE=${PROJECT_SOURCE_DIR}/src/ui/common/resources
                    -DOUT=${CMAKE_CURRENT_BINARY_DIR}/drawn_pictures -P ${ui_tests}/pictures_match.cmake)
   set_tests_properties(ui_pictures_match_generator PROPERTIES LABELS ui)
 endif()

@@ -7,64 +7,17 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
-#include <functional>
-#include <map>
-#include <string>
-#include <vector>
 
-#include "app/pass_phases.h"
-#include "core/host_settings.h"
-#include "core/log_sink.h"
-#include "platform/sleeper.h"
-#include "ui/plugin_application.h"
+#include "support/pass_fakes.h"
+#include "ui/qt/plugin_application.h"
 
 namespace mimozabs::uitest {
 
-class RecordingLog : public LogSink {
- public:
-  std::vector<std::string> lines;  // "ERROR " before error lines; Shift-JIS
-  bool WriteLine(const std::string& text, bool isError) override {
-    lines.push_back(isError ? "ERROR " + text : text);
-    return true;
-  }
-};
-
-class FakeSettings : public HostSettings {
- public:
-  std::map<std::string, std::string> values;
-  std::string ReadHostSetting(const std::string& key) const override {
-    const auto found = values.find(key);
-    return found == values.end() ? std::string() : found->second;
-  }
-  bool DataSetTakesBS(int) const override { return false; }
-  int ReadDataSetCount() const override { return 0; }
-};
-
-class NoSleep : public Sleeper {
- public:
-  void Sleep(std::chrono::milliseconds) override {}
-};
-
-// Phases that run a test's script; each records its name first.
-class ScriptedPhases : public PassPhases {
- public:
-  std::vector<std::string> calls;
-  std::map<std::string, std::function<void()>> script;
-
-  void EnsureDefaultConversions() override { Run("defaults"); }
-  void PurgeCache() override { Run("purge"); }
-  void DownloadCharts() override { Run("download"); }
-  void ParseChartPages() override { Run("parse"); }
-  void MergeIntoDataSets() override { Run("merge"); }
-  void CloseTables() override { calls.push_back("close"); }
-
- private:
-  void Run(const std::string& name) {
-    calls.push_back(name);
-    const auto found = script.find(name);
-    if (found != script.end()) found->second();
-  }
-};
+// The stand-ins that the Win32 window tests use too.
+using testing::FakeSettings;
+using testing::NoSleep;
+using testing::RecordingLog;
+using testing::ScriptedPhases;
 
 template <typename Test>
 int RunOne(int argc, char** argv) {

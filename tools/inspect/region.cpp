@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "command.h"
-#include "ui/bmp_picture.h"
-#include "ui/region_data.h"
+#include "ui/common/bmp_picture.h"
+#include "ui/common/region_data.h"
 #ifdef MIMOZABS_INSPECT_QT
-#include "ui/region_qimage.h"
+#include "ui/qt/region_qimage.h"
 #endif
 
 namespace mimozabs::inspect {

@@ -1,0 +1,42 @@
+// The application object. Its notify is the application-wide handler for
+// errors that nothing else caught: no exception may travel through the
+// toolkit's event loop, so every one that reaches it is written to the log as
+// an error line and nothing is shown. It speaks Japanese in the toolkit's own
+// texts too, whatever the machine's locale.
+#pragma once
+
+#include <QApplication>
+
+#include "core/log_sink.h"
+#include "ui/common/error_report.h"
+
+namespace mimozabs {
+
+// Writes the error that is being handled (call inside a catch block) to the
+// application's log as an error line, if there is a log (LogCurrentError).
+void ReportCurrentError() noexcept;
+
+// Installs the toolkit's Japanese texts (standard dialog buttons, the menus
+// of its editors) from the folder `folder` into `app`. False when they are not
+// there: the toolkit then keeps its English texts.
+bool LoadToolkitTranslations(QCoreApplication& app, const QString& folder);
+
+class PluginApplication : public QApplication {
+ public:
+  PluginApplication(int& argc, char** argv);
+  ~PluginApplication() override;
+
+  // Where errors go; null: nowhere. The sink must outlive its use.
+  void SetLog(LogSink* log) { log_ = log; }
+  LogSink* Log() const { return log_; }
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  // The running PluginApplication, or null.
+  static PluginApplication* Instance();
+
+ private:
+  LogSink* log_ = nullptr;
+};
+
+}  // namespace mimozabs

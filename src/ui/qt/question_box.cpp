@@ -1,0 +1,19 @@
+#include "ui/qt/question_box.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace mimozabs {
+
+QString ApplicationTitle() { return QStringLiteral("TVミモザ(BS)プラグイン"); }
+
+bool AskYesNo(QWidget* parent, const QString& question) {
+  QMessageBox box(QMessageBox::Question, ApplicationTitle(), question, QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::No);
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
+  return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace mimozabs

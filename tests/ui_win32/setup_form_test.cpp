@@ -1,0 +1,290 @@
+// The Win32 setup dialog: the fast-mode box from and to the host setting, the
+// grid over tvconvert.csv edited in place by keys and the edit control, new
+// rows, deletion with its question, saving on close, the help button's
+// question and the kept placement.
+#include <filesystem>
+
+#include "support/scratch_folder.h"
+#include "ui/common/addresses.h"
+#include "ui/win32/setup_form.h"
+#include "win32_test_support.h"
+
+namespace mimozabs::win32test {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TestFolder;
+using testing::WriteFileBytes;
+using win32ui::TSetup;
+
+class SetupFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearPlacements();
+    std::filesystem::create_directories(portable::PathOf(folder / "plugin"));
+  }
+
+  std::string Program() const { return folder / "plugin"; }
+  std::string Ini() const { return ReadFileBytes(folder / "ytk.ini"); }
+  std::string Conversions() const { return ReadFileBytes(folder / "tvconvert.csv"); }
+
+  // A dialog over the folder, shown and activated, its questions answered
+  // from `answers` (and recorded).
+  std::unique_ptr<TSetup> Open() {
+    auto setup = std::make_unique<TSetup>(Program());
+    setup->confirm = [this](const std::string& question) {
+      questions.push_back(question);
+      return answer;
+    };
+    setup->openAddress = [this](const std::string& address) { opened.push_back(address); };
+    setup->Show();
+    PumpFor(30);
+    return setup;
+  }
+
+  static void Key(HWND window, WPARAM key) { ::SendMessageW(window, WM_KEYDOWN, key, 0); }
+
+  // Types `text` into the current cell and ends the edit with Enter.
+  static void EditCell(TSetup& setup, const std::wstring& text) {
+    Key(setup.RxDBGrid1, VK_F2);
+    ASSERT_NE(setup.Editor(), nullptr);
+    ::SetWindowTextW(setup.Editor(), text.c_str());
+    Key(setup.Editor(), VK_RETURN);
+    EXPECT_EQ(setup.Editor(), nullptr);
+  }
+
+  static void Close(TSetup& setup) {
+    ::SendMessageW(setup.Window(), WM_CLOSE, 0, 0);
+    PumpFor(10);
+  }
+
+  TestFolder folder;
+  std::vector<std::string> questions;
+  std::vector<std::string> opened;
+  bool answer = true;
+};
+
+const char* const kTwoRows =
+    "\"元のTV局名\",\"新しいTV局名\",\r\n\"ＢＳ日テレ\",\"BS日テレ\",\r\n\"ＢＳ朝日\",\"BS朝日\",\r\n";
+
+TEST_F(SetupFormTest, FastModeBoxFollowsTheSettingAndClosingWritesIt) {
+  struct Case {
+    const char* setting;  // null: no key
+    bool checked;
+    const char* written;
+  };
+  const Case cases[] = {{nullptr, true, "True"}, {"False", false, "False"}, {"false", true, "True"}, {"0", true, "True"}};
+  for (const Case& c : cases) {
+    WriteFileBytes(folder / "ytk.ini", c.setting == nullptr ? std::string("[TSetup]\r\n")
+                                                            : std::string("[TSetup]\r\nmimozabs_fast_mode=") + c.setting + "\r\n");
+    auto setup = Open();
+    EXPECT_EQ(::SendMessageW(setup->isFastMode, BM_GETCHECK, 0, 0) == BST_CHECKED, c.checked) << c.setting;
+    Close(*setup);
+    EXPECT_TRUE(setup->Closed());
+    EXPECT_NE(Ini().find(std::string("mimozabs_fast_mode=") + c.written), std::string::npos) << Ini();
+  }
+  // Unchecking writes "False".
+  auto setup = Open();
+  Click(setup->isFastMode);
+  Close(*setup);
+  EXPECT_NE(Ini().find("mimozabs_fast_mode=False"), std::string::npos);
+}
+
+TEST_F(SetupFormTest, GridShowsTheFileAndClosingRewritesItKeepingTheOldOne) {
+  WriteFileBytes(folder / "tvconvert.csv", Sj(kTwoRows));
+  auto setup = Open();
+  EXPECT_EQ(win32ui::WindowText(setup->Window()), L"TVミモザプラグイン(BS)設定");
+  ASSERT_EQ(setup->Grid().RowCount(), 2);
+  EXPECT_EQ(::SendMessageW(setup->RxDBGrid1, LVM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(setup->Grid().Cell(1, 0), Sj("ＢＳ朝日"));
+  wchar_t title[32] = {};
+  LVCOLUMNW column{};
+  column.mask = LVCF_TEXT;
+  column.pszText = title;
+  column.cchTextMax = 32;
+  ::SendMessageW(setup->RxDBGrid1, LVM_GETCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
+  EXPECT_STREQ(title, L"新しいTV局名");
+  Close(*setup);
+  EXPECT_EQ(Conversions(), Sj(kTwoRows));
+  EXPECT_EQ(ReadFileBytes(folder / "tvconvert.old"), Sj(kTwoRows));
+}
+
+TEST_F(SetupFormTest, CellsAreEditedInPlaceAndSaved) {
+  WriteFileBytes(folder / "tvconvert.csv", Sj(kTwoRows));
+  auto setup = Open();
+  ::SetFocus(setup->RxDBGrid1);
+  ASSERT_EQ(setup->CurrentRow(), 0) << "the cursor starts on the first row";
+  Key(setup->RxDBGrid1, VK_RIGHT);
+  EXPECT_EQ(setup->CurrentColumn(), 1);
+  EditCell(*setup, L"ＢＳ日本テレビ");
+  EXPECT_EQ(setup->Grid().Cell(0, 1), Sj("ＢＳ日本テレビ"));
+  // Esc drops an edit.
+  Key(setup->RxDBGrid1, VK_F2);
+  ::SetWindowTextW(setup->Editor(), L"捨てる");
+  Key(setup->Editor(), VK_ESCAPE);
+  EXPECT_EQ(setup->Grid().Cell(0, 1), Sj("ＢＳ日本テレビ"));
+  // An edit still open when the dialog closes is saved.
+  Key(setup->RxDBGrid1, VK_LEFT);
+  Key(setup->RxDBGrid1, VK_F2);
+  ::SetWindowTextW(setup->Editor(), L"ＢＳ日テレ２");
+  Close(*setup);
+  EXPECT_EQ(Conversions(), Sj("\"元のTV局名\",\"新しいTV局名\",\r\n\"ＢＳ日テレ２\",\"ＢＳ日本テレビ\",\r\n"
+                              "\"ＢＳ朝日\",\"BS朝日\",\r\n"));
+}
+
+TEST_F(SetupFormTest, NewRowsByInsertOrDownOnTheLastRowAndAnEmptyOneIsDropped) {
+  WriteFileBytes(folder / "tvconvert.csv", Sj(kTwoRows));
+  auto setup = Open();
+  ::SetFocus(setup->RxDBGrid1);
+  Key(setup->RxDBGrid1, VK_INSERT);
+  EXPECT_EQ(setup->Grid().PendingRow(), 2);
+  EXPECT_EQ(setup->CurrentRow(), 2);
+  EditCell(*setup, L"ＢＳ１１");
+  Key(setup->RxDBGrid1, VK_RIGHT);
+  EditCell(*setup, L"BS11");
+  Key(setup->RxDBGrid1, VK_DOWN);  // on the last row: posts it and starts another
+  EXPECT_EQ(setup->Grid().PendingRow(), 3);
+  EXPECT_EQ(setup->Grid().Cell(2, 1), "BS11");
+  // The focus leaves the grid: the empty new row goes.
+  ::SetFocus(setup->isFastMode);
+  PumpFor(30);
+  EXPECT_EQ(setup->Grid().PendingRow(), std::nullopt);
+  EXPECT_EQ(setup->Grid().RowCount(), 3);
+  Close(*setup);
+  EXPECT_EQ(Conversions(), Sj(std::string(kTwoRows) + "\"ＢＳ１１\",\"BS11\",\r\n"));
+}
+
+// What the user sees is what closing saves: an edit still open in a cell is
+// posted first.
+TEST_F(SetupFormTest, AnEditStillOpenIsSavedOnClose) {
+  WriteFileBytes(folder / "tvconvert.csv", Sj(kTwoRows));
+  auto setup = Open();
+  ::SetFocus(setup->RxDBGrid1);
+  Key(setup->RxDBGrid1, VK_RIGHT);
+  Key(setup->RxDBGrid1, VK_F2);
+  ASSERT_NE(setup->Editor(), nullptr);
+  ::SetWindowTextW(setup->Editor(), L"BS日テレ1");
+  Close(*setup);
+  EXPECT_TRUE(setup->Closed());
+  EXPECT_NE(Conversions().find(Sj("\"ＢＳ日テレ\",\"BS日テレ1\",\r\n")), std::string::npos) << Conversions();
+}
+
+// A save that fails keeps the dialog and its rows unless the user chooses to
+// close without saving; once the file can be written, closing saves.
+TEST_F(SetupFormTest, ASaveThatFailsAsksBeforeClosing) {
+  WriteFileBytes(folder / "tvconvert.csv", Sj(kTwoRows));
+  // The new file cannot be made where a folder of its name stands.
+  std::filesystem::create_directories(portable::PathOf(folder / "tvconvert.$$$"));
+  auto setup = Open();
+  answer = false;
+  Close(*setup);
+  EXPECT_FALSE(setup->Closed());
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].rfind("設定を保存できませんでした。", 0), 0u) << questions[0];
+  EXPECT_EQ(setup->Grid().RowCount(), 2);
+  std::filesystem::remove(portable::PathOf(folder / "tvconvert.$$$"));
+  ::SetFocus(setup->RxDBGrid1);
+  Key(setup->RxDBGrid1, VK_RIGHT);
+  EditCell(*setup, L"BS日テレ2");
+  Close(*setup);
+  EXPECT_TRUE(setup->Closed());
+  EXPECT_NE(Conversions().find(Sj("\"ＢＳ日テレ\",\"BS日テレ2\",\r\n")), std::string::npos) << Conversions();
+}
+
+TEST_F(SetupFormTest, DeletingARowAsksFirst) {
+  WriteFileBytes(folder / "tvconvert.csv", Sj(kTwoRows));
+  auto setup = Open();
+  ::SetFocus(setup->RxDBGrid1);
+  const auto ctrlDelete = [&] {
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(keys);
+    Key(setup->RxDBGrid1, VK_DELETE);
+    keys[VK_CONTROL] = 0;
+    ::SetKeyboardState(keys);
+  };
+  answer = false;
+  ctrlDelete();
+  EXPECT_EQ(questions, (std::vector<std::string>{"レコードを削除しますか?"}));
+  EXPECT_EQ(setup->Grid().RowCount(), 2);
+  answer = true;
+  ctrlDelete();
+  EXPECT_EQ(setup->Grid().RowCount(), 1);
+  EXPECT_EQ(setup->Grid().Cell(0, 0), Sj("ＢＳ朝日"));
+  // A new row is dropped without the question.
+  Key(setup->RxDBGrid1, VK_INSERT);
+  ctrlDelete();
+  EXPECT_EQ(questions.size(), 2u);
+  EXPECT_EQ(setup->Grid().RowCount(), 1);
+  Close(*setup);
+  EXPECT_EQ(Conversions(), Sj("\"元のTV局名\",\"新しいTV局名\",\r\n\"ＢＳ朝日\",\"BS朝日\",\r\n"));
+}
+
+TEST_F(SetupFormTest, HelpAsksFirstOnlyWhenTheHostSaysSo) {
+  WriteFileBytes(folder / "ytk.ini", "[TSetup]\r\nQonConnect_Checked=True\r\n");
+  auto setup = Open();
+  answer = false;
+  Click(setup->ButtonHelp);
+  EXPECT_EQ(questions, (std::vector<std::string>{"インターネットに接続しますか"}));
+  EXPECT_TRUE(opened.empty());
+  answer = true;
+  Click(setup->ButtonHelp);
+  EXPECT_EQ(opened, (std::vector<std::string>{kHelpPage}));
+  Close(*setup);
+  WriteFileBytes(folder / "ytk.ini", "[TSetup]\r\nQonConnect_Checked=true\r\n");
+  questions.clear();
+  auto again = Open();
+  Click(again->ButtonHelp);
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ(opened.size(), 2u);
+  Close(*again);
+}
+
+TEST_F(SetupFormTest, PlacementAndSizeAreKeptAndTheButtonsStayRight) {
+  {
+    auto setup = Open();
+    RECT place{};
+    ::GetWindowRect(setup->Window(), &place);
+    EXPECT_EQ(place.left, 260);
+    EXPECT_EQ(place.top, 107);
+    EXPECT_EQ(place.right - place.left, 405);
+    EXPECT_EQ(place.bottom - place.top, 331);
+    ::SetWindowPos(setup->Window(), nullptr, 150, 90, 500, 400, SWP_NOZORDER);
+    RECT client{};
+    ::GetClientRect(setup->Window(), &client);
+    const RECT close = PlaceOf(setup->ButtonClose);
+    EXPECT_EQ(client.right - close.left, 397 - 279);
+    const RECT grid = PlaceOf(setup->RxDBGrid1);
+    EXPECT_EQ(grid.right, client.right);
+    EXPECT_EQ(grid.bottom, client.bottom);
+    Close(*setup);
+  }
+  auto again = Open();
+  RECT place{};
+  ::GetWindowRect(again->Window(), &place);
+  EXPECT_EQ(place.left, 150);
+  EXPECT_EQ(place.top, 90);
+  EXPECT_EQ(place.right - place.left, 500);
+  EXPECT_EQ(place.bottom - place.top, 400);
+  // Closed maximized: it opens maximized, and its normal place is the kept one.
+  ::ShowWindow(again->Window(), SW_MAXIMIZE);
+  PumpFor(10);
+  Close(*again);
+  auto maximized = Open();
+  EXPECT_TRUE(::IsZoomed(maximized->Window()));
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  ::GetWindowPlacement(maximized->Window(), &placement);
+  EXPECT_EQ(placement.rcNormalPosition.left, 150);
+  EXPECT_EQ(placement.rcNormalPosition.right - placement.rcNormalPosition.left, 500);
+  ::ShowWindow(maximized->Window(), SW_RESTORE);
+  PumpFor(10);
+  Close(*maximized);
+  auto restored = Open();
+  EXPECT_FALSE(::IsZoomed(restored->Window()));
+  Close(*restored);
+}
+
+}  // namespace
+}  // namespace mimozabs::win32test
