@@ -137,10 +137,10 @@ class FormDllTest : public QObject {
     QVERIFY(w.ButtonPause->isEnabled() && w.ButtonSkip->isEnabled() && w.ButtonStop->isEnabled());
   }
 
-  // Tab runs as the buttons stand on the screen, top row then bottom row,
-  // each left to right; Shift+Tab back; a disabled resume is passed over.
-  // The pause button has the focus when the window opens.
-  void TabFollowsTheScreen() {
+  // Tab runs in the designed order, pause, stop, skip, resume, home, about;
+  // Shift+Tab back; a disabled resume is passed over. The pause button has
+  // the focus when the window opens.
+  void TabFollowsTheDesignedOrder() {
     RecordingLog log;
     ScriptedDriver driver;
     TFormDLL w(log, TVersion{});
@@ -169,15 +169,15 @@ class FormDllTest : public QObject {
     w.show();
     QTRY_VERIFY(w.Activated() && !w.isVisible());
     QCOMPARE(first, QStringList{QStringLiteral("ButtonPause")});
-    QCOMPARE(forward, (QStringList{QStringLiteral("ButtonHome"), QStringLiteral("ButtonAbout"),
-                                   QStringLiteral("ButtonSkip"), QStringLiteral("ButtonStop"),
+    QCOMPARE(forward, (QStringList{QStringLiteral("ButtonStop"), QStringLiteral("ButtonSkip"),
+                                   QStringLiteral("ButtonHome"), QStringLiteral("ButtonAbout"),
                                    QStringLiteral("ButtonPause")}));
-    QCOMPARE(backward, (QStringList{QStringLiteral("ButtonStop"), QStringLiteral("ButtonSkip"),
-                                    QStringLiteral("ButtonAbout"), QStringLiteral("ButtonHome"),
+    QCOMPARE(backward, (QStringList{QStringLiteral("ButtonAbout"), QStringLiteral("ButtonHome"),
+                                    QStringLiteral("ButtonSkip"), QStringLiteral("ButtonStop"),
                                     QStringLiteral("ButtonPause")}));
-    QCOMPARE(paused, (QStringList{QStringLiteral("ButtonHome"), QStringLiteral("ButtonAbout"),
-                                  QStringLiteral("ButtonPlay"), QStringLiteral("ButtonSkip"),
-                                  QStringLiteral("ButtonStop"), QStringLiteral("ButtonPause")}));
+    QCOMPARE(paused, (QStringList{QStringLiteral("ButtonStop"), QStringLiteral("ButtonSkip"),
+                                  QStringLiteral("ButtonPlay"), QStringLiteral("ButtonHome"),
+                                  QStringLiteral("ButtonAbout"), QStringLiteral("ButtonPause")}));
   }
 
   void WindowTakesTheFolderOutline() {

@@ -107,13 +107,13 @@ TFormDLL::TFormDLL(LogSink& log, TVersion version, QWidget* parent)
   ButtonAbout->setToolTip(FromUtf8(ui_text::kAboutHint));
   ButtonPlay->setEnabled(false);
 
-  // Tab runs as the buttons stand on the screen: the top row, then the
-  // bottom row, each from left to right.
+  // The designed focus order: pause, stop, skip, resume, home, about (the
+  // same as the Windows build's).
+  setTabOrder(ButtonPause, ButtonStop);
+  setTabOrder(ButtonStop, ButtonSkip);
+  setTabOrder(ButtonSkip, ButtonPlay);
+  setTabOrder(ButtonPlay, ButtonHome);
   setTabOrder(ButtonHome, ButtonAbout);
-  setTabOrder(ButtonAbout, ButtonPlay);
-  setTabOrder(ButtonPlay, ButtonSkip);
-  setTabOrder(ButtonSkip, ButtonStop);
-  setTabOrder(ButtonStop, ButtonPause);
 
   const auto handler = [this](void (PassDriver::*click)()) {
     return [this, click] {
