@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and the demo need.
+# Installs the Debian packages that building, testing and the demo need, or
+# the packages named as arguments (scripts/build-windows.sh names its own).
 # Run as root on a fresh machine; does nothing when all are present.
+#   scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev fonts-ipafont-gothic xvfb xauth
   wget binutils-mingw-w64-x86-64 git xmltv-util
 )
+[ $# -eq 0 ] || packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -107,7 +107,9 @@ MIMOZABS_SITE_PORT=$site_port MIMOZABS_TEST_ROOT=$test_root \
 stop_sites
 if [ -z "$(ls "$work/pass-linux")" ] || ! diff -r "$work/pass-linux" "$work/pass-windows" >/dev/null; then
   echo "the passes of the two builds left different host files" >&2
-  diff -r "$work/pass-linux" "$work/pass-windows" | head -n 10 >&2 || true
+  # Into a file first: head ending a writer early would be a failure under pipefail.
+  diff -r "$work/pass-linux" "$work/pass-windows" >"$work/pass.diff" || true
+  head -n 10 "$work/pass.diff" >&2
   failed=1
 else
   echo "a whole pass: $(ls "$work/pass-windows" | wc -l) host files, $(cat "$work"/pass-windows/* | wc -c)" \
@@ -128,7 +130,8 @@ compare() {  # compare LABEL ARGS...: both tools' standard output, byte for byte
   if ! cmp -s "$work/linux.out" "$work/windows.out"; then
     echo "mimozabs-inspect $label: the Windows output differs" >&2
     head -n 5 "$work/windows.err" >&2
-    diff <(od -c "$work/linux.out") <(od -c "$work/windows.out") | head -n 20 >&2
+    diff <(od -c "$work/linux.out") <(od -c "$work/windows.out") >"$work/od.diff" || true
+    head -n 20 "$work/od.diff" >&2
     return 1
   fi
 }
