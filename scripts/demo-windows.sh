@@ -50,7 +50,11 @@ export MIMOZABS_WINE_KEEP_DISPLAY=1
 if [ -n "${DISPLAY:-}" ]; then
   (cd "$host/plugins" && wine64 mimozabs.exe)
 else
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c 'cd "$1" && wine64 mimozabs.exe' run "$host/plugins"
+  # Wine's helper processes end before the virtual display does, so that
+  # they do not report its end as a broken X connection.
+  xvfb-run -a -s "-screen 0 1024x768x24" \
+    bash -c 'cd "$1" && wine64 mimozabs.exe; status=$?; wineserver -k >/dev/null 2>&1; exit $status' \
+    run "$host/plugins"
 fi
 
 echo "== the plug-in's lines in $host/ytk.log"
