@@ -57,11 +57,4 @@ else
     run "$host/plugins"
 fi
 
-echo "== the plug-in's lines in $host/ytk.log"
-iconv -f CP932 -t UTF-8 "$host/ytk.log"
-data="$host/tvdata0.csv"
-[ -s "$data" ] || { echo "no rows reached $data" >&2; exit 1; }
-rows=$(($(wc -l <"$data") - 1))
-echo "== $data: $rows programme rows; the first ten, in UTF-8"
-head -n 11 "$data" | iconv -f CP932 -t UTF-8
-echo "The host folder stays in $host for a look."
+scripts/demo-report.sh "$host"

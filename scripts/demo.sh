@@ -42,29 +42,10 @@ printf '%s\r\n' \
   '[TSetup.DataList_Items]' 'Count=1' \
   '[DataSet 0]' 'Area BSD=True' >"$host/ytk.ini"
 
-echo "== one pass (16 chart pages, about 25 s with the polite spacing)"
+echo "== one pass (16 chart pages a day, about 25 s a day with the polite spacing)"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
 fi
 temp="$host/temp" "$host/plugins/mimozabs"
 
-echo "== the plug-in's lines in $host/ytk.log"
-iconv -f CP932 -t UTF-8 "$host/ytk.log"
-
-data="$host/tvdata0.csv"
-[ -s "$data" ] || { echo "no rows reached $data" >&2; exit 1; }
-rows=$(($(wc -l <"$data") - 1))
-echo "== $data: $rows programme rows; the first ten, in UTF-8"
-# head reads the file itself, so nothing upstream of it is cut off (under
-# pipefail a writer killed by SIGPIPE would end the script); a line feed is
-# never part of a Shift-JIS character, so the lines split whole.
-head -n 11 "$data" | iconv -f CP932 -t UTF-8
-echo "== station files"
-echo "tvconvert.csv: $(($(wc -l <"$host/tvconvert.csv") - 1)) conversion pairs; tvchdata.csv: $(($(wc -l <"$host/tvchdata.csv") - 1)) stations"
-xmltv="$host/guide.xml"
-[ -s "$xmltv" ] || { echo "no XMLTV file at $xmltv" >&2; exit 1; }
-echo "== $xmltv: $(grep -c '<programme ' "$xmltv") programmes, $(wc -c <"$xmltv") bytes; the first"
-sed -n '/<programme /,/<\/programme>/{p;/<\/programme>/q;}' "$xmltv"
-echo "== tv_validate_file (the DTD of xmltv-util, not from the network)"
-XMLTV_SUPPLEMENT=$(dirname "$(dpkg -L xmltv-util | grep '/xmltv\.dtd$')") tv_validate_file "$xmltv"
-echo "The host folder stays in $host for a look."
+scripts/demo-report.sh "$host" "$host/guide.xml"
