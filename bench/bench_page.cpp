@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "platform/text_file.h"
 #include "store/programme_table.h"
 #include "store/station_tables.h"
+#include "support/scratch_folder.h"
 #include "text/page_convert.h"
 
 namespace mimozabs {
@@ -33,20 +33,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Workspace {
-  std::filesystem::path folder;
+  testing::TestFolder scratch;  // removed with its content at exit
+  std::filesystem::path folder = scratch.path();
   std::vector<std::string> pages;  // cache page paths
   std::size_t bytes = 0;           // UTF-8 bytes of all pages
 
   Workspace() {
-    std::random_device seed;
-    folder = std::filesystem::temp_directory_path() /
-             ("mimozabs-bench-page-" + std::to_string(seed()) + std::to_string(seed()));
     std::filesystem::create_directories(folder / "tmp");
     std::filesystem::create_directories(folder / "cache");
-  }
-  ~Workspace() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
   std::string Temp() const { return (folder / "tmp").string() + "/"; }
 };

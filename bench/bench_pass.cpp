@@ -20,7 +20,6 @@
 
 #include "core/host_settings.h"
 #include "core/log_sink.h"
-#include "core/quiet_view.h"
 #include "parse/parse_pass.h"
 #include "platform/clock.h"
 #include "platform/sleeper.h"
@@ -28,33 +27,12 @@
 #include "store/programme_table.h"
 #include "store/station_tables.h"
 
+#include "pump_gap_view.h"
+
 namespace mimozabs {
 namespace {
 
 using Steady = std::chrono::steady_clock;
-
-// Records the largest time between two pumps.
-class RecordingView : public QuietView {
- public:
-  void ProcessPendingMessages() override {
-    const auto now = Steady::now();
-    largest = std::max(largest, now - last);
-    last = now;
-  }
-  void Start() {
-    last = Steady::now();
-    largest = Steady::duration::zero();
-  }
-  // The gap up to the stage's end counts too.
-  double LargestGapMs() {
-    ProcessPendingMessages();
-    return std::chrono::duration<double, std::milli>(largest).count();
-  }
-
- private:
-  Steady::time_point last = Steady::now();
-  Steady::duration largest{};
-};
 
 class OneDataSet : public HostSettings {
  public:
@@ -169,7 +147,7 @@ struct StageResult {
 // The parse pass over the first `count` pages; leaves the intermediate file.
 StageResult RunParsePass(std::size_t count) {
   Cache& cache = TheCache();
-  RecordingView view;
+  PumpGapView view;
   TransportFlags flags;
   OneDataSet settings;
   NoLog log;
@@ -254,7 +232,7 @@ void BM_Merge(benchmark::State& state) {
     std::ofstream out(start, std::ios::binary);
     for (int i = 0; i < state.range(0); ++i) out << bytes;
   }
-  RecordingView view;
+  PumpGapView view;
   TransportFlags flags;
   OneDataSet settings;
   double largestGap = 0;

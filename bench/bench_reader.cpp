@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -30,6 +29,7 @@
 #include "platform/files.h"
 #include "store/programme_table.h"
 #include "store/station_tables.h"
+#include "support/scratch_folder.h"
 #include "text/page_convert.h"
 
 extern char** environ;
@@ -46,19 +46,13 @@ double Since(Clock::time_point start) {
 constexpr std::size_t kBigPage = std::size_t{32} << 20;
 
 struct Workspace {
-  std::filesystem::path folder;
+  testing::TestFolder scratch;  // removed with its content at exit
+  std::filesystem::path folder = scratch.path();
   std::vector<std::string> samplePages;  // the sixteen pages of one day
   std::string bigPage[3];                // [1]: 32 MB, [2]: 64 MB
 
   Workspace() {
-    std::random_device seed;
-    folder = std::filesystem::temp_directory_path() /
-             ("mimozabs-bench-reader-" + std::to_string(seed()) + std::to_string(seed()));
     for (const char* sub : {"tmp", "cache", "big1", "big2"}) std::filesystem::create_directories(folder / sub);
-  }
-  ~Workspace() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
   std::string Temp() const { return (folder / "tmp").string() + "/"; }
 };

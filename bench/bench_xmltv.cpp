@@ -19,7 +19,6 @@
 #include "app/xmltv_output.h"
 #include "core/host_settings.h"
 #include "core/log_sink.h"
-#include "core/quiet_view.h"
 #include "parse/parse_pass.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -29,6 +28,8 @@
 #include "store/station_tables.h"
 #include "store/xmltv_document.h"
 
+#include "pump_gap_view.h"
+
 namespace mimozabs {
 namespace {
 
@@ -36,28 +37,6 @@ using Steady = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 double Seconds(Steady::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Records the largest time between two pumps.
-class RecordingView : public QuietView {
- public:
-  void ProcessPendingMessages() override {
-    const auto now = Steady::now();
-    largest = std::max(largest, now - last);
-    last = now;
-  }
-  void Start() {
-    last = Steady::now();
-    largest = Steady::duration::zero();
-  }
-  double LargestGapMs() {
-    ProcessPendingMessages();
-    return std::chrono::duration<double, std::milli>(largest).count();
-  }
-
- private:
-  Steady::time_point last = Steady::now();
-  Steady::duration largest{};
-};
 
 // One data set that takes BS; the XMLTV file setting as given.
 class Settings : public HostSettings {
@@ -101,7 +80,7 @@ struct NineDays {
     if (std::system(command.c_str()) != 0) return;
     std::vector<std::string> pages;
     for (const auto& entry : fs::directory_iterator(folder / "cache")) pages.push_back(entry.path().string());
-    RecordingView view;
+    PumpGapView view;
     TransportFlags flags;
     Settings settings;
     NoLog log;
@@ -181,7 +160,7 @@ void BM_XmltvBesideMerge(benchmark::State& state) {
   Settings settings;
   settings.xmltv = "../guide.xml";
   NoLog log;
-  RecordingView view;
+  PumpGapView view;
   TransportFlags flags;
   double merge = 0, xmltv = 0, take = 0, gap = 0;
   for (auto _ : state) {

@@ -30,11 +30,10 @@ export MIMOZABS_WINE_KEEP_DISPLAY=1
 # shellcheck source=wine-env.sh
 . scripts/wine-env.sh "${MIMOZABS_WINE_ROOT:-$work/wine}"
 
-python3 tests/site/site.py serve >"$work/site.out" 2>&1 &
-site_pid=$!
-for _ in $(seq 50); do grep -q '^PORT ' "$work/site.out" && break; sleep 0.1; done
-port=$(sed -n 's/^PORT //p' "$work/site.out")
-[ -n "$port" ] || { echo "the sample site did not start" >&2; exit 1; }
+# shellcheck source=sample-site.sh
+. scripts/sample-site.sh
+start_sample_site "$work/site.out"
+port=$site_port
 
 # host FOLDER DATA_DIR: a host folder whose settings name DATA_DIR (UTF-8).
 host() {

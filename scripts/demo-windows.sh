@@ -19,21 +19,18 @@ cmake --install build-windows --prefix "$host" >/dev/null
 
 echo "== sample site"
 site_out=$(mktemp)
-python3 tests/site/site.py serve >"$site_out" &
-site_pid=$!
+site_pid=
 wine_root=$(mktemp -d /tmp/mimozabs-demo-wine-XXXXXX)
 cleanup() {
   kill "$site_pid" 2>/dev/null || true
   WINEPREFIX=$wine_root/prefix wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$site_out" "$wine_root"
+  rm -rf "$site_out" "$site_out.err" "$wine_root"
 }
 trap cleanup EXIT
-for _ in $(seq 50); do
-  grep -q '^PORT ' "$site_out" && break
-  sleep 0.1
-done
-port=$(sed -n 's/^PORT //p' "$site_out")
-[ -n "$port" ] || { echo "the sample site did not start" >&2; exit 1; }
+# shellcheck source=sample-site.sh
+. scripts/sample-site.sh
+start_sample_site "$site_out"
+port=$site_port
 echo "listening on 127.0.0.1:$port"
 
 # The host folder as Windows under Wine sees it: drive Z: is "/".

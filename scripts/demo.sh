@@ -25,15 +25,12 @@ cp build/src/ui/qt/mimozabs "$host/plugins/mimozabs"
 
 echo "== sample site"
 site_out=$(mktemp)
-python3 tests/site/site.py serve >"$site_out" &
-site_pid=$!
-trap 'kill $site_pid 2>/dev/null || true; rm -f "$site_out"' EXIT
-for _ in $(seq 50); do
-  grep -q '^PORT ' "$site_out" && break
-  sleep 0.1
-done
-port=$(sed -n 's/^PORT //p' "$site_out")
-[ -n "$port" ] || { echo "the sample site did not start" >&2; exit 1; }
+site_pid=
+trap 'kill $site_pid 2>/dev/null || true; rm -f "$site_out" "$site_out.err"' EXIT
+# shellcheck source=sample-site.sh
+. scripts/sample-site.sh
+start_sample_site "$site_out"
+port=$site_port
 echo "listening on 127.0.0.1:$port"
 
 printf '%s\r\n' \

@@ -31,17 +31,11 @@ wineserver -p
 # MIMOZABS_SITE_PORT. Test folders go below MIMOZABS_TEST_ROOT, given as a
 # Windows path on Wine's drive Z: (the root of the Linux file system).
 site_pids=()
+# shellcheck source=sample-site.sh
+. scripts/sample-site.sh
 start_site() {  # start_site NAME: a new site, its port in site_port
-  local out=$work/$1.site
-  python3 tests/site/site.py serve >"$out" 2>"$out.err" &
-  site_pids+=($!)
-  local tries=0
-  until grep -q '^PORT ' "$out" 2>/dev/null; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 200 ]; then echo "the sample site did not start: $(cat "$out.err")" >&2; return 1; fi
-    sleep 0.05
-  done
-  site_port=$(sed -n 's/^PORT //p' "$out")
+  start_sample_site "$work/$1.site"
+  site_pids+=("$site_pid")
 }
 stop_sites() {
   for pid in "${site_pids[@]}"; do kill "$pid" 2>/dev/null || true; done

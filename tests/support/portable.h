@@ -12,12 +12,6 @@
 #include "platform/paths.h"
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #undef CopyFile
 #undef GetEnvironmentVariable

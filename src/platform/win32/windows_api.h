@@ -3,12 +3,6 @@
 // at the system call and Windows errors as error values.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 // Names of the platform services that <windows.h> would rename to its own

@@ -3,12 +3,6 @@
 // Shift-JIS and the sources' UTF-8 to UTF-16 for the system, and back.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #ifndef UNICODE
 #define UNICODE
 #endif
