@@ -15,7 +15,8 @@ scripts/install-deps.sh \
   binutils-mingw-w64-x86-64 googletest wine64 locales \
   xvfb xauth x11-apps fonts-ipafont-gothic zip
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+# --no-warn-unused-cli: a folder configured before has the toolchain cached already.
+cmake --no-warn-unused-cli -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DMIMOZABS_WERROR=ON -DMIMOZABS_UI=OFF -DMIMOZABS_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j "${MIMOZABS_JOBS:-$(nproc)}"
 
