@@ -7,6 +7,7 @@
 
 #include "parse/byte_text.h"
 #include "parse/cell_rules.h"
+#include "parse/converted_page.h"
 #include "parse/dash_rules.h"
 #include "parse/hex_references.h"
 #include "parse/html_parser.h"
@@ -108,23 +109,25 @@ class ChartPageReader : public THTMLNodeSink {
                                    : MakeTempFileNameIn(c_.tempFolder, c_.clock);
     if (!temp) Fail(path_, "cannot make a temporary file", temp.error());
     TempFileGuard guard(*temp);
-    // A page that could not be opened, or a destination that could not be
-    // written, leaves nothing to load: as a failed load, it ends the call.
-    const PageConversion conversion = ConvertPageFile(path_, *temp);
-    if (conversion.status != PageConversion::Status::kConverted) {
-      Fail(path_, "cannot convert the page", conversion.error);
-    }
+    // A large page is converted alongside the reading; a page that could not
+    // be opened, or a destination that could not be written, leaves nothing
+    // to load: as a failed load, it ends the call.
     const std::function<void()> pump = [this] { c_.view.ProcessPendingMessages(); };
+    const Result<std::uint64_t> size = FileSize(path_);
+    const bool alongside = size && *size >= ConvertedPage::kAlongsideFrom;
+    ConvertedPage converted(path_, *temp, alongside);
+    if (!alongside) RequireConverted(converted, pump);
     if (!c_.fastMode) {
       // The range is the page's node count, known before the first node is
       // read: a first pass over the page counts them without making them.
       THTMLNodeStream counter(arena_, nullptr, THTMLNodeStream::Keep::kCurrentNode, pump);
-      StreamPage(*temp, counter);
+      StreamPage(*temp, converted, counter, pump);
       c_.view.SetProgressRange(0, static_cast<int>(counter.NodeCount()));
       c_.view.SetProgressPosition(0);
     }
     THTMLNodeStream stream(arena_, this, THTMLNodeStream::Keep::kCurrentNode, pump);
-    if (!Cancelled()) StreamPage(*temp, stream);
+    if (!Cancelled()) StreamPage(*temp, converted, stream, pump);
+    RequireConverted(converted, pump);
     if (rows_ < 3 * static_cast<long long>(c_.stationNames.size())) return 0;
     return rows_;
   }
@@ -145,22 +148,37 @@ class ChartPageReader : public THTMLNodeSink {
  private:
   bool Cancelled() const { return c_.flags.StopRequested || c_.flags.SkipRequested; }
 
-  // Feeds the converted page to the stream a piece at a time, until its end
-  // or until the stream stops. The nodes view the piece where it lies.
-  void StreamPage(const std::string& temp, THTMLNodeStream& stream) {
+  // Feeds the converted page to the stream a piece at a time, as the
+  // conversion writes it, until its end or until the stream stops. The nodes
+  // view the piece where it lies.
+  void StreamPage(const std::string& temp, ConvertedPage& converted, THTMLNodeStream& stream,
+                  const std::function<void()>& pump) {
     Result<File> file = File::OpenRead(temp);
-    if (!file) Fail(path_, "cannot read the converted page", file.error());
+    if (!file) {
+      RequireConverted(converted, pump);  // a failed conversion tells first
+      Fail(path_, "cannot read the converted page", file.error());
+    }
     // Below the allocator's threshold for a mapping of its own, so that the
     // pages of a pass reuse the same memory.
     constexpr std::size_t kPiece = std::size_t{64} << 10;
     piece_.resize(kPiece + TNodeArena::kPadding);
     while (!stream.Stopped()) {
-      const Result<std::size_t> got = file->Read(piece_.data(), kPiece);
+      const Result<std::size_t> got = converted.Read(*file, piece_.data(), kPiece, pump);
       if (!got) Fail(path_, "cannot read the converted page", got.error());
       if (*got == 0) break;
       stream.Feed(std::string_view(piece_.data(), *got), true);
     }
+    // A page whose conversion broke off gives no last node.
+    if (!stream.Stopped()) RequireConverted(converted, pump);
     stream.Finish();
+  }
+
+  // Ends the call when the conversion did not give the whole page.
+  void RequireConverted(ConvertedPage& converted, const std::function<void()>& pump) {
+    const PageConversion& conversion = converted.Finish(pump);
+    if (conversion.status != PageConversion::Status::kConverted) {
+      Fail(path_, "cannot convert the page", conversion.error);
+    }
   }
 
   void SetPageBaseFromFileName() {

@@ -248,6 +248,11 @@ void ConvertPageLine(std::string_view utf8_line, std::string& out) {
 }
 
 PageConversion ConvertPageFile(const std::string& source, const std::string& destination) {
+  return ConvertPageFile(source, destination, {});
+}
+
+PageConversion ConvertPageFile(const std::string& source, const std::string& destination,
+                               const std::function<void()>& handedOver) {
   using Status = PageConversion::Status;
   TextReader in;
   if (!OpenTextForRead(in, source, LineEnds::kLfDropLoneCr)) {
@@ -261,10 +266,17 @@ PageConversion ConvertPageFile(const std::string& source, const std::string& des
   }
   std::string line;
   std::string converted;
+  std::size_t pending = 0;  // bytes written since the last hand-over
   while (in.ReadLine(line)) {
     converted.clear();
     ConvertPageLine(line, converted);
     if (!out.WriteLine(converted, "\r\n")) break;
+    pending += converted.size() + 2;
+    if (handedOver && pending >= kHandOverBytes) {
+      if (out.Flush()) break;
+      pending = 0;
+      handedOver();
+    }
   }
   std::error_code error = in.error();
   in.Close();

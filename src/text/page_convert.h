@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -58,5 +59,11 @@ struct PageConversion {
 // at LF (a CR before it belongs to the line end, any other CR is dropped) and
 // a byte 0x1A ends the input. Each path is opened in one attempt.
 PageConversion ConvertPageFile(const std::string& source, const std::string& destination);
+// The same, calling `handedOver` each time about `kHandOverBytes` more of the
+// destination have reached the OS, so that a reader of the growing file can
+// go on before the whole page is converted.
+inline constexpr std::size_t kHandOverBytes = std::size_t{64} << 10;
+PageConversion ConvertPageFile(const std::string& source, const std::string& destination,
+                               const std::function<void()>& handedOver);
 
 }  // namespace mimozabs
