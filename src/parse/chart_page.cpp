@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "parse/byte_text.h"
+#include "parse/batch_pipeline.h"
 #include "parse/cell_rules.h"
 #include "parse/converted_page.h"
 #include "parse/dash_rules.h"
@@ -94,40 +95,50 @@ class TempFileGuard {
   throw std::runtime_error(message);
 }
 
+// A programme cell as the page gave it, before its texts are cleaned.
+struct RowDraft {
+  DateTime start{};
+  DateTime end{};
+  std::string station;
+  std::string title;
+  std::string memo;
+  std::string urlPath;
+  int category = 0;
+  bool soon = false;  // starts before 04:00 of the day after today
+};
+
+// Rows handed on in batches of this many; a page of fewer rows never starts
+// a helper thread.
+constexpr std::size_t kDraftBatch = 256;
+
 // Walks the page's nodes as the tokenizer cuts them, one at a time: every
 // rule looks no further back than the state it keeps itself, so no node
 // outlives its turn.
 class ChartPageReader : public THTMLNodeSink {
  public:
   ChartPageReader(const std::string& path, ChartPageContext& context)
-      : path_(path), c_(context), now_(context.clock.NowSeconds()), fields_(context.tableMas) {}
+      : path_(path),
+        c_(context),
+        now_(context.clock.NowSeconds()),
+        fields_(context.tableMas),
+        pump_([this] { c_.view.ProcessPendingMessages(); }),
+        drafts_(kDraftBatch, [this](const RowDraft* rows, std::size_t count) {
+          for (std::size_t i = 0; i < count; ++i) FinishRow(rows[i]);
+        }) {}
 
   int Run() {
-    SetPageBaseFromFileName();
-    Result<std::string> temp = c_.tempFolder.empty()
-                                   ? MakeTempFileName(c_.clock)
-                                   : MakeTempFileNameIn(c_.tempFolder, c_.clock);
-    if (!temp) Fail(path_, "cannot make a temporary file", temp.error());
-    TempFileGuard guard(*temp);
-    // A large page is converted alongside the reading; a page that could not
-    // be opened, or a destination that could not be written, leaves nothing
-    // to load: as a failed load, it ends the call.
-    const std::function<void()> pump = [this] { c_.view.ProcessPendingMessages(); };
-    const Result<std::uint64_t> size = FileSize(path_);
-    const bool alongside = size && *size >= ConvertedPage::kAlongsideFrom;
-    ConvertedPage converted(path_, *temp, alongside);
-    if (!alongside) RequireConverted(converted, pump);
-    if (!c_.fastMode) {
-      // The range is the page's node count, known before the first node is
-      // read: a first pass over the page counts them without making them.
-      THTMLNodeStream counter(arena_, nullptr, THTMLNodeStream::Keep::kCurrentNode, pump);
-      StreamPage(*temp, converted, counter, pump);
-      c_.view.SetProgressRange(0, static_cast<int>(counter.NodeCount()));
-      c_.view.SetProgressPosition(0);
+    try {
+      Read();
+    } catch (...) {
+      // The rows read before the error stay in the table, as they would
+      // have if each had been added at once.
+      try {
+        drafts_.Drain(pump_);
+      } catch (...) {
+      }
+      throw;
     }
-    THTMLNodeStream stream(arena_, this, THTMLNodeStream::Keep::kCurrentNode, pump);
-    if (!Cancelled()) StreamPage(*temp, converted, stream, pump);
-    RequireConverted(converted, pump);
+    drafts_.Drain(pump_);
     if (rows_ < 3 * static_cast<long long>(c_.stationNames.size())) return 0;
     return rows_;
   }
@@ -147,6 +158,35 @@ class ChartPageReader : public THTMLNodeSink {
 
  private:
   bool Cancelled() const { return c_.flags.StopRequested || c_.flags.SkipRequested; }
+
+  // Converts, tokenizes and walks the page; rows go to the drafts.
+  void Read() {
+    SetPageBaseFromFileName();
+    Result<std::string> temp = c_.tempFolder.empty()
+                                   ? MakeTempFileName(c_.clock)
+                                   : MakeTempFileNameIn(c_.tempFolder, c_.clock);
+    if (!temp) Fail(path_, "cannot make a temporary file", temp.error());
+    TempFileGuard guard(*temp);
+    // A large page is converted alongside the reading; a page that could not
+    // be opened, or a destination that could not be written, leaves nothing
+    // to load: as a failed load, it ends the call.
+    const Result<std::uint64_t> size = FileSize(path_);
+    const bool alongside = size && *size >= ConvertedPage::kAlongsideFrom;
+    ConvertedPage converted(path_, *temp, alongside);
+    if (!alongside) RequireConverted(converted, pump_);
+    if (!c_.fastMode) {
+      // The range is the page's node count, known before the first node is
+      // read: a first pass over the page counts them without making them.
+      THTMLNodeStream counter(arena_, nullptr, THTMLNodeStream::Keep::kCurrentNode, pump_);
+      StreamPage(*temp, converted, counter, pump_);
+      c_.view.SetProgressRange(0, static_cast<int>(counter.NodeCount()));
+      c_.view.SetProgressPosition(0);
+    }
+    THTMLNodeStream stream(arena_, this, THTMLNodeStream::Keep::kCurrentNode, pump_);
+    if (!Cancelled()) StreamPage(*temp, converted, stream, pump_);
+    RequireConverted(converted, pump_);
+  }
+
 
   // Feeds the converted page to the stream a piece at a time, as the
   // conversion writes it, until its end or until the stream stops. The nodes
@@ -349,14 +389,35 @@ class ChartPageReader : public THTMLNodeSink {
     category_ = 0;
   }
 
+  // The row of the cell just closed, handed on to be finished. The texts
+  // change places with the draft's, so that no buffer is allocated anew.
   void AppendRow() {
     const DateTime end = (start_ > pageBase_ ? start_ : pageBase_) + minutes{duration_};
     duration_ = 0;
+    const DateTime soon = DateTime{c_.clock.Today() + days{1}} + hours{4};
+    RowDraft& row = drafts_.Next();
+    row.start = start_;
+    row.end = end;
+    row.station.assign(station_);
+    row.title.swap(title_);
+    row.memo.swap(memo_);
+    row.urlPath.swap(url_path_);
+    row.category = category_;
+    row.soon = start_ < soon;
+    drafts_.Commit(pump_);
+    ++rows_;
+  }
+
+  // A row's texts cleaned and the row added to the table; on the pipeline's
+  // helper thread for a large page, so it touches nothing but the draft,
+  // the table and its own buffers.
+  void FinishRow(const RowDraft& row) {
+    const DateTime end = row.end;
     // The row's texts are worked on in buffers kept from row to row.
     std::string& title = row_title_;
     std::string& memo = row_memo_;
-    title.assign(title_);
-    memo.assign(memo_);
+    title.assign(row.title);
+    memo.assign(row.memo);
     title = FoldTitleBrackets(std::move(title));
     memo = FoldMemoBrackets(std::move(memo));
     AddMaximumExtensionWarning(memo);
@@ -364,23 +425,21 @@ class ChartPageReader : public THTMLNodeSink {
     MoveMarkers(title, memo);
     memo = AddExtensionNotice(memo, end);
 
-    const DateTime soon = DateTime{c_.clock.Today() + days{1}} + hours{4};
-    url_.assign(c_.siteBase).append(url_path_);
+    url_.assign(c_.siteBase).append(row.urlPath);
     TMemTable& table = c_.tableMas;
     const MasFields& f = fields_;
     table.Append();
-    table.SetDateTime(f.start, start_);
-    table.SetText(f.channel, station_);
+    table.SetDateTime(f.start, row.start);
+    table.SetText(f.channel, row.station);
     table.SetDateTime(f.end, end);
     table.SetText(f.title, title);
     table.SetText(f.memo, memo);
     table.SetText(f.url, url_);
     table.SetText(f.gcode, "");
     table.SetText(f.filler, "");
-    table.SetInteger(f.category, category_);
-    table.SetInteger(f.flag, start_ < soon ? kFlagSoon : kFlagLater);
+    table.SetInteger(f.category, row.category);
+    table.SetInteger(f.flag, row.soon ? kFlagSoon : kFlagLater);
     table.Post();
-    ++rows_;
   }
 
   // The programme table's fields, looked up once for all rows.
@@ -434,6 +493,9 @@ class ChartPageReader : public THTMLNodeSink {
   std::size_t handled_ = 0;  // nodes handled so far
   TNodeArena arena_;         // the current node's bytes
   std::string piece_;        // the current piece of the converted page
+  const std::function<void()> pump_;
+  // Last, so that its helper thread stops before anything it uses goes.
+  BatchPipeline<RowDraft> drafts_;
 };
 
 }  // namespace

@@ -1,0 +1,118 @@
+// Items finished in batches, in order, on a helper thread once there is more
+// than one batch.
+#include "parse/batch_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace mimozabs {
+namespace {
+
+struct Collected {
+  std::vector<int> values;
+  std::vector<std::thread::id> threads;
+};
+
+// Commits `count` items numbered from 0 through a pipeline of batches of
+// `batch`, then drains it.
+Collected RunThrough(int count, std::size_t batch, int failAt = -1) {
+  Collected out;
+  BatchPipeline<int> pipeline(batch, [&](int* items, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (items[i] == failAt) throw std::runtime_error("finish failed");
+      out.values.push_back(items[i]);
+      out.threads.push_back(std::this_thread::get_id());
+    }
+  });
+  for (int i = 0; i < count; ++i) {
+    pipeline.Next() = i;
+    pipeline.Commit({});
+  }
+  pipeline.Drain({});
+  return out;
+}
+
+TEST(BatchPipelineTest, FinishesEveryItemInOrder) {
+  struct Case {
+    int count;
+    std::size_t batch;
+    bool helperThread;  // whether any item is finished off the calling thread
+  } cases[] = {{0, 4, false}, {3, 4, false}, {4, 4, true}, {5, 4, true}, {1000, 7, true}, {1, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " items in batches of " + std::to_string(c.batch));
+    const Collected got = RunThrough(c.count, c.batch);
+    ASSERT_EQ(got.values.size(), static_cast<std::size_t>(c.count));
+    for (int i = 0; i < c.count; ++i) EXPECT_EQ(got.values[i], i);
+    bool off = false;
+    for (const auto& id : got.threads) off = off || id != std::this_thread::get_id();
+    EXPECT_EQ(off, c.helperThread);
+  }
+}
+
+TEST(BatchPipelineTest, AFailingFinishIsRaisedByDrainAfterTheItemsBeforeIt) {
+  for (const int failAt : {2, 500}) {
+    SCOPED_TRACE(failAt);
+    Collected out;
+    BatchPipeline<int> pipeline(8, [&](int* items, std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (items[i] == failAt) throw std::runtime_error("finish failed");
+        out.values.push_back(items[i]);
+      }
+    });
+    bool raised = false;
+    try {
+      for (int i = 0; i < 1000; ++i) {
+        pipeline.Next() = i;
+        pipeline.Commit({});
+      }
+      pipeline.Drain({});
+    } catch (const std::runtime_error&) {
+      raised = true;
+    }
+    EXPECT_TRUE(raised);
+    ASSERT_EQ(out.values.size(), static_cast<std::size_t>(failAt));
+    for (int i = 0; i < failAt; ++i) EXPECT_EQ(out.values[i], i);
+    // Draining again raises it again and never waits for the stopped helper.
+    EXPECT_THROW(pipeline.Drain({}), std::runtime_error);
+  }
+}
+
+TEST(BatchPipelineTest, WaitingRunsThePump) {
+  std::atomic<bool> release{false};
+  BatchPipeline<int> pipeline(1, [&](int*, std::size_t) {
+    while (!release) std::this_thread::yield();
+  });
+  int pumps = 0;
+  const auto pump = [&] {
+    if (++pumps == 3) release = true;
+  };
+  pipeline.Next() = 1;
+  pipeline.Commit(pump);
+  pipeline.Drain(pump);
+  EXPECT_GE(pumps, 3);
+}
+
+TEST(BatchPipelineTest, ItemObjectsAreReused) {
+  // A string's buffer stays with its slot from batch to batch.
+  std::vector<std::size_t> capacities;
+  BatchPipeline<std::string> pipeline(2, [&](std::string* items, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) capacities.push_back(items[i].capacity());
+  });
+  for (int i = 0; i < 20; ++i) {
+    std::string& slot = pipeline.Next();
+    if (slot.capacity() < 100) slot.reserve(100);
+    slot = "x";
+    pipeline.Commit({});
+  }
+  pipeline.Drain({});
+  ASSERT_EQ(capacities.size(), 20u);
+  for (const std::size_t capacity : capacities) EXPECT_GE(capacity, 100u);
+}
+
+}  // namespace
+}  // namespace mimozabs
