@@ -51,12 +51,28 @@ int GenreCategory(std::string_view classValue) {
       {"genre-110000", 14},
       {"genre-100000", 10},
   }};
-  if (classValue.find("genre-1") == std::string_view::npos) return 0;
-  const bool plain = !HasLeadByte(classValue);
-  for (const Genre& genre : kGenres) {
-    if (FindInValue(classValue, genre.name, plain) != kSjisNpos) return genre.category;
+  static constexpr std::string_view kPrefix = "genre-1";
+  std::size_t at = classValue.find(kPrefix);
+  if (at == std::string_view::npos) return 0;
+  if (HasLeadByte(classValue)) {
+    for (const Genre& genre : kGenres) {
+      if (SjisFind(classValue, genre.name) != kSjisNpos) return genre.category;
+    }
+    return 0;
   }
-  return 0;
+  // Every byte starts a character: each "genre-1" of the value names at most
+  // one genre, and the one first in the table wins.
+  std::size_t best = kGenres.size();
+  for (; at != std::string_view::npos; at = classValue.find(kPrefix, at + 1)) {
+    const std::string_view name = classValue.substr(at, kGenres[0].name.size());
+    for (std::size_t i = 0; i < best; ++i) {
+      if (kGenres[i].name == name) {
+        best = i;
+        break;
+      }
+    }
+  }
+  return best < kGenres.size() ? kGenres[best].category : 0;
 }
 
 std::optional<int> DurationFromStyle(std::string_view style) {
@@ -78,28 +94,37 @@ std::optional<int> DurationFromStyle(std::string_view style) {
 }
 
 std::optional<ChartLink> ReadChartLink(std::string_view href) {
-  ChartLink link;
-  std::size_t idAt = kSjisNpos;
   // A byte search first: without a byte-wise match there is no
-  // character-wise one, and most links are neither kind.
+  // character-wise one, and most links are neither kind. In a link without
+  // lead bytes (every link of the site) the byte-wise match is the one.
   static constexpr std::string_view kClip = "/m/clipAdding.action?id=";
   static constexpr std::string_view kSchedule = "/schedule/";
-  const bool clipBytes = href.find(kClip) != std::string_view::npos;
-  if (!clipBytes && href.find(kSchedule) == std::string_view::npos) return std::nullopt;
+  static constexpr std::string_view kId = "id=";
+  const std::size_t clipBytes = href.find(kClip);
+  const std::size_t scheduleBytes =
+      clipBytes == std::string_view::npos ? href.find(kSchedule) : std::string_view::npos;
+  if (clipBytes == std::string_view::npos && scheduleBytes == std::string_view::npos) {
+    return std::nullopt;
+  }
   const bool plain = !HasLeadByte(href);
-  if (clipBytes && FindInValue(href, kClip, plain) != kSjisNpos) {
-    const std::size_t at = FindInValue(href, "id=", plain);
-    idAt = at + 3;
-  } else if (const std::size_t at = FindInValue(href, kSchedule, plain); at != kSjisNpos) {
-    link.schedule = true;
-    idAt = at + 10;
+  std::optional<ChartLink> link(std::in_place);
+  std::size_t idAt = kSjisNpos;
+  if (clipBytes != std::string_view::npos &&
+      (plain ? clipBytes : SjisFind(href, kClip)) != kSjisNpos) {
+    idAt = FindInValue(href, kId, plain) + kId.size();
+  } else if (const std::size_t at = plain && scheduleBytes != std::string_view::npos
+                                        ? scheduleBytes
+                                        : FindInValue(href, kSchedule, plain);
+             at != kSjisNpos) {
+    link->schedule = true;
+    idAt = at + kSchedule.size();
   } else {
     return std::nullopt;
   }
   const auto pos = static_cast<std::ptrdiff_t>(idAt) + 1;
-  link.stationId = std::string(BytesFrom(href, pos, 6));
-  link.date = std::string(BytesFrom(href, pos + 6, 8));
-  link.time = std::string(BytesFrom(href, pos + 14, 4));
+  link->stationId.assign(BytesFrom(href, pos, 6));
+  link->date.assign(BytesFrom(href, pos + 6, 8));
+  link->time.assign(BytesFrom(href, pos + 14, 4));
   return link;
 }
 

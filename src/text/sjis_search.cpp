@@ -122,15 +122,12 @@ std::size_t SjisPos(std::string_view text, std::string_view needle) {
   return at == kSjisNpos ? 0 : at + 1;
 }
 
-std::string SjisReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  if (from.empty()) return std::string(text);
-  ByteMatcher matcher(text, from);
-  CharCursor cursor{text, 0};
-  std::string out;
+namespace {
+
+// The replaced text from the first match `match` on, appended to `out`.
+void AppendReplaced(std::string_view text, std::string_view from, std::string_view to,
+                    ByteMatcher& matcher, CharCursor& cursor, std::size_t match, std::string& out) {
   std::size_t copied = 0;
-  std::size_t match = FindAligned(matcher, cursor, 0);
-  if (match == kSjisNpos) return std::string(text);
-  out.reserve(text.size());
   while (match != kSjisNpos) {
     out.append(text, copied, match - copied);
     out.append(to);
@@ -138,7 +135,33 @@ std::string SjisReplaceAll(std::string_view text, std::string_view from, std::st
     match = FindAligned(matcher, cursor, copied);
   }
   out.append(text, copied);
+}
+
+}  // namespace
+
+std::string SjisReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(text);
+  ByteMatcher matcher(text, from);
+  CharCursor cursor{text, 0};
+  const std::size_t match = FindAligned(matcher, cursor, 0);
+  if (match == kSjisNpos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  AppendReplaced(text, from, to, matcher, cursor, match, out);
   return out;
+}
+
+bool SjisReplaceAllIn(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return false;
+  ByteMatcher matcher(text, from);
+  CharCursor cursor{text, 0};
+  const std::size_t match = FindAligned(matcher, cursor, 0);
+  if (match == kSjisNpos) return false;
+  thread_local std::string out;
+  out.clear();
+  AppendReplaced(text, from, to, matcher, cursor, match, out);
+  text.swap(out);
+  return true;
 }
 
 }  // namespace mimozabs

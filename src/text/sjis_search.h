@@ -36,4 +36,10 @@ std::size_t SjisPos(std::string_view text, std::string_view needle);
 // leaves the text unchanged.
 std::string SjisReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
+// SjisReplaceAll on `text` itself: true when something was replaced. Without a
+// match nothing is copied; with one, the result is built in a buffer kept per
+// thread and swapped in, so that a string used row after row keeps reusing
+// the same memory.
+bool SjisReplaceAllIn(std::string& text, std::string_view from, std::string_view to);
+
 }  // namespace mimozabs
