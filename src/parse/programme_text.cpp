@@ -78,27 +78,34 @@ class BracketFold {
     const std::size_t size = text.size();
     for (std::size_t i = at; i < size;) {
       const unsigned char c = bytes[i];
-      if (c == '[' || c == ']' || (c == '(' && title_)) {
-        if (title_ && i + 4 <= size) {
-          const std::string_view four = text.substr(i, 4);
-          if (four == l.endParen) return Found(i, 4, l.endMark, at, length, to);
-          if (four == l.subtitleBracket) return Found(i, 4, l.subtitleMark, at, length, to);
+      switch (kByteKinds[c]) {
+        case kOther:
+          ++i;
+          break;
+        case kLead:
+          i += 2;  // past the end for a lead byte that ends the text
+          break;
+        case kWideLead: {
+          if (i + 1 >= size) return false;
+          const char second = static_cast<char>(bytes[i + 1]);
+          if (second == l.wideOpenSquare[1]) return Found(i, 2, l.open, at, length, to);
+          if (second == l.wideCloseSquare[1]) return Found(i, 2, l.close, at, length, to);
+          if (title_ && second == l.wideOpenParen[1]) return Found(i, 2, l.open, at, length, to);
+          if (title_ && second == l.wideCloseParen[1]) return Found(i, 2, l.close, at, length, to);
+          i += 2;
+          break;
         }
-        if (c == '[') return Found(i, 1, l.open, at, length, to);
-        if (c == ']') return Found(i, 1, l.close, at, length, to);
-        ++i;
-      } else if (IsSjisLeadByte(c)) {
-        if (i + 1 >= size) break;
-        if (c == kWideLead) {
-          const std::string_view two = text.substr(i, 2);
-          if (two == l.wideOpenSquare) return Found(i, 2, l.open, at, length, to);
-          if (two == l.wideCloseSquare) return Found(i, 2, l.close, at, length, to);
-          if (title_ && two == l.wideOpenParen) return Found(i, 2, l.open, at, length, to);
-          if (title_ && two == l.wideCloseParen) return Found(i, 2, l.close, at, length, to);
+        case kBracket: {
+          if (title_ && i + 4 <= size) {
+            const std::string_view four = text.substr(i, 4);
+            if (four == l.endParen) return Found(i, 4, l.endMark, at, length, to);
+            if (four == l.subtitleBracket) return Found(i, 4, l.subtitleMark, at, length, to);
+          }
+          if (c == '[') return Found(i, 1, l.open, at, length, to);
+          if (c == ']') return Found(i, 1, l.close, at, length, to);
+          ++i;
+          break;
         }
-        i += 2;
-      } else {
-        ++i;
       }
     }
     return false;
@@ -112,8 +119,20 @@ class BracketFold {
     return true;
   }
 
-  // The lead byte of the wide brackets and parentheses.
-  static constexpr unsigned char kWideLead = 0x81;
+  // What a byte at a character start may begin: "(" "[" "]" (the first
+  // bytes of every one-byte needle and of "(終)" and "[字]"), the lead byte
+  // of the wide brackets and parentheses, another lead byte, or nothing.
+  enum ByteKind : unsigned char { kOther, kLead, kWideLead, kBracket };
+  static constexpr std::array<ByteKind, 256> kByteKinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    for (int b = 0; b < 256; ++b) {
+      if (IsSjisLeadByte(static_cast<unsigned char>(b))) kinds[b] = kLead;
+    }
+    kinds[0x81] = kWideLead;
+    kinds['('] = kinds['['] = kinds[']'] = kBracket;
+    return kinds;
+  }();
+
   bool title_;
 };
 
@@ -143,7 +162,7 @@ std::string FoldMemoBrackets(std::string memo) {
 void AddMaximumExtensionWarning(std::string& memo) {
   const Literals& l = L();
   // Both phrases hold "延長": without its bytes neither is there.
-  if (memo.find(l.extension) == std::string::npos) return;
+  if (FindBytes(memo, l.extension) == kSjisNpos) return;
   if (!SjisContains(memo, l.warning) && SjisContains(memo, l.maximum)) {
     memo += l.open;
     memo += l.warning;
@@ -167,7 +186,7 @@ void DropLeadingTime(std::string& title, std::string& memo) {
 void MoveMarkers(std::string& title, std::string& memo) {
   const Literals& l = L();
   // Every marker starts with "【": without its bytes there is none.
-  if (memo.find(l.open) == std::string::npos) return;
+  if (FindBytes(memo, l.open) == kSjisNpos) return;
   MoveMarker(title, memo, l.newMark, [](std::string& t, const std::string& m) { t.insert(0, m); });
   MoveMarker(title, memo, l.endMark, [](std::string& t, const std::string& m) { t += m; });
   MoveMarker(title, memo, l.repeatMark, [](std::string& t, const std::string& m) { t += m; });

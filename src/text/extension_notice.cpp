@@ -97,7 +97,7 @@ void AppendExtensionNotice(std::string& memo, DateTime end_time) {
   const Literals& l = L();
   // "最大延長", "延長注意" and the bare phrases each hold "延長" or "以降":
   // a memo with the bytes of neither (most memos) gains nothing.
-  if (memo.find(l.extension) == std::string::npos && memo.find(l.later) == std::string::npos) {
+  if (FindBytes(memo, l.extension) == kSjisNpos && FindBytes(memo, l.later) == kSjisNpos) {
     return;
   }
   const seconds end_of_day = end_time - floor<days>(end_time);
