@@ -1,6 +1,8 @@
 #include "parse/cell_rules.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "parse/byte_text.h"
 #include "platform/codec.h"
@@ -12,6 +14,17 @@ namespace mimozabs {
 namespace {
 
 bool HasLeadByte(std::string_view text) {
+  // Every lead byte has its high bit set, and most values are ASCII
+  // throughout: eight bytes at a time tell that first.
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    high |= word;
+  }
+  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+  if ((high & 0x8080808080808080ull) == 0) return false;
   for (const char c : text) {
     if (IsSjisLeadByte(static_cast<unsigned char>(c))) return true;
   }

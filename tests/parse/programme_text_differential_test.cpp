@@ -142,10 +142,10 @@ TEST(CellRulesDifferential, GenreAndLinkAgreeWithOneSearchEach) {
       "genre-101000", "genre-102105", "genre-102000", "genre-110108", "genre-110000",
       "genre-100000", "genre-109000", "genre-1",      "genre-10",     "genre-",
       "cell-schedule", " ",           "0",            "1",            "\x81",
-      "\x83",         "g",            Sj(u8"ゲ")};
+      "\x83",         "g",            Sj(u8"ゲ"),     "\xB1"};
   const std::vector<std::string> linkPieces = {
       "/m/clipAdding.action?id=", "/schedule/", "id=", "/m/clipAdding.action?", "2001012024",
-      "0105", "0500", ".action", "&amp;from=chart", "/", "\x81", "\x83", "d", "1"};
+      "0105", "0500", ".action", "&amp;from=chart", "/", "\x81", "\x83", "\xB1", "d", "1"};
   std::mt19937 rng(20240108);
   for (int i = 0; i < 50000; ++i) {
     const std::string value = RandomText(rng, genrePieces, 6);
