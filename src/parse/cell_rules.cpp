@@ -41,6 +41,17 @@ std::size_t FindInValue(std::string_view text, std::string_view needle, bool pla
   return SjisFind(text, needle);
 }
 
+// The number that five ASCII digits write, -1 for anything else.
+constexpr int FiveDigits(std::string_view text) {
+  if (text.size() != 5) return -1;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 }  // namespace
 
 int GenreCategory(std::string_view classValue) {
@@ -74,12 +85,21 @@ int GenreCategory(std::string_view classValue) {
     return 0;
   }
   // Every byte starts a character: each "genre-1" of the value names at most
-  // one genre, and the one first in the table wins.
+  // one genre, by the five digits behind it, and the one first in the table
+  // wins.
+  static constexpr auto kCodes = [] {
+    std::array<int, kGenres.size()> codes{};
+    for (std::size_t i = 0; i < kGenres.size(); ++i) {
+      codes[i] = FiveDigits(kGenres[i].name.substr(kPrefix.size()));
+    }
+    return codes;
+  }();
   std::size_t best = kGenres.size();
   for (; at != std::string_view::npos; at = classValue.find(kPrefix, at + 1)) {
-    const std::string_view name = classValue.substr(at, kGenres[0].name.size());
+    const int code = FiveDigits(classValue.substr(at + kPrefix.size(), 5));
+    if (code < 0) continue;
     for (std::size_t i = 0; i < best; ++i) {
-      if (kGenres[i].name == name) {
+      if (kCodes[i] == code) {
         best = i;
         break;
       }
