@@ -25,9 +25,21 @@ struct Literals {
   std::string caution = Sj(u8"延長注意");
   std::string minute_close = Sj(u8"分】");
   std::string over_90 = Sj(u8"90分以上】");
-  // Every phrase that the rules look for holds one of these.
+  // Every phrase that the rules look for holds the bytes of one of these; a
+  // phrase cannot be in a memo that lacks those bytes.
   std::string extension = Sj(u8"延長");
   std::string later = Sj(u8"以降");
+  std::array<bool, 5> phrase_has_extension = Holding(bare_phrases, extension);
+  std::array<bool, 5> phrase_has_later = Holding(bare_phrases, later);
+
+  static std::array<bool, 5> Holding(const std::array<std::string, 5>& phrases,
+                                     const std::string& part) {
+    std::array<bool, 5> holds{};
+    for (std::size_t i = 0; i < phrases.size(); ++i) {
+      holds[i] = phrases[i].find(part) != std::string::npos;
+    }
+    return holds;
+  }
   std::array<std::string, 5> bare_phrases = {
       Sj(u8"以降の番組繰り下げ"), Sj(u8"(最大延長"), Sj(u8"以降変更あり"),
       Sj(u8"延長時、以降変更あり"), Sj(u8"延長の場合あり")};
@@ -96,16 +108,17 @@ void AppendExtensionNotice(std::string& memo, DateTime end_time) {
   using namespace std::chrono;
   const Literals& l = L();
   // "最大延長", "延長注意" and the bare phrases each hold "延長" or "以降":
-  // a memo with the bytes of neither (most memos) gains nothing.
-  if (FindBytes(memo, l.extension) == kSjisNpos && FindBytes(memo, l.later) == kSjisNpos) {
-    return;
-  }
+  // a memo with the bytes of neither (most memos) gains nothing, and only
+  // the phrases whose part is there are looked for.
+  const bool has_extension = FindBytes(memo, l.extension) != kSjisNpos;
+  const bool has_later = FindBytes(memo, l.later) != kSjisNpos;
+  if (!has_extension && !has_later) return;
   const seconds end_of_day = end_time - floor<days>(end_time);
   const auto end_hour = duration_cast<hours>(end_of_day).count();
 
   // The extension end as a time of day; zero when none was read.
   seconds extension_end{0};
-  if (const Pos note = PosOf(l.max_extension, memo); note > 0) {
+  if (const Pos note = has_extension ? PosOf(l.max_extension, memo) : 0; note > 0) {
     HourMinute time = ReadNoteTime(NoteText(memo, note));
     // The note writes a twelve-hour clock in the afternoon.
     if (time.hour != -1 && time.hour < end_hour) time.hour += 12;
@@ -127,9 +140,11 @@ void AppendExtensionNotice(std::string& memo, DateTime end_time) {
     return;
   }
   // Nothing was appended above, so the memo is searched as it came.
-  if (SjisContains(memo, l.caution)) return;
-  for (const std::string& phrase : l.bare_phrases) {
-    if (SjisContains(memo, phrase)) {
+  if (has_extension && SjisContains(memo, l.caution)) return;
+  for (std::size_t i = 0; i < l.bare_phrases.size(); ++i) {
+    if (l.phrase_has_extension[i] && !has_extension) continue;
+    if (l.phrase_has_later[i] && !has_later) continue;
+    if (SjisContains(memo, l.bare_phrases[i])) {
       memo.append(" ").append(l.caution);
       return;
     }
