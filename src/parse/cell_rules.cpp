@@ -133,19 +133,16 @@ std::optional<ChartLink> ReadChartLink(std::string_view href) {
   static constexpr std::string_view kClip = "/m/clipAdding.action?id=";
   static constexpr std::string_view kSchedule = "/schedule/";
   static constexpr std::string_view kId = "id=";
-  const std::size_t clipBytes = href.find(kClip);
+  const std::size_t clipBytes = FindBytes(href, kClip);
   const std::size_t scheduleBytes =
-      clipBytes == std::string_view::npos ? href.find(kSchedule) : std::string_view::npos;
-  if (clipBytes == std::string_view::npos && scheduleBytes == std::string_view::npos) {
-    return std::nullopt;
-  }
+      clipBytes == kSjisNpos ? FindBytes(href, kSchedule) : kSjisNpos;
+  if (clipBytes == kSjisNpos && scheduleBytes == kSjisNpos) return std::nullopt;
   const bool plain = !HasLeadByte(href);
   std::optional<ChartLink> link(std::in_place);
   std::size_t idAt = kSjisNpos;
-  if (clipBytes != std::string_view::npos &&
-      (plain ? clipBytes : SjisFind(href, kClip)) != kSjisNpos) {
+  if (clipBytes != kSjisNpos && (plain ? clipBytes : SjisFind(href, kClip)) != kSjisNpos) {
     idAt = FindInValue(href, kId, plain) + kId.size();
-  } else if (const std::size_t at = plain && scheduleBytes != std::string_view::npos
+  } else if (const std::size_t at = plain && scheduleBytes != kSjisNpos
                                         ? scheduleBytes
                                         : FindInValue(href, kSchedule, plain);
              at != kSjisNpos) {
