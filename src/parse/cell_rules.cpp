@@ -1,6 +1,8 @@
 #include "parse/cell_rules.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "parse/byte_text.h"
 #include "platform/codec.h"
@@ -12,6 +14,17 @@ namespace mimozabs {
 namespace {
 
 bool HasLeadByte(std::string_view text) {
+  // Every lead byte has its high bit set, and most values are ASCII
+  // throughout: eight bytes at a time tell that first.
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    high |= word;
+  }
+  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+  if ((high & 0x8080808080808080ull) == 0) return false;
   for (const char c : text) {
     if (IsSjisLeadByte(static_cast<unsigned char>(c))) return true;
   }
@@ -26,6 +39,17 @@ std::size_t FindInValue(std::string_view text, std::string_view needle, bool pla
     return at == std::string_view::npos ? kSjisNpos : at;
   }
   return SjisFind(text, needle);
+}
+
+// The number that five ASCII digits write, -1 for anything else.
+constexpr int FiveDigits(std::string_view text) {
+  if (text.size() != 5) return -1;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
 }
 
 }  // namespace
@@ -51,12 +75,37 @@ int GenreCategory(std::string_view classValue) {
       {"genre-110000", 14},
       {"genre-100000", 10},
   }};
-  if (classValue.find("genre-1") == std::string_view::npos) return 0;
-  const bool plain = !HasLeadByte(classValue);
-  for (const Genre& genre : kGenres) {
-    if (FindInValue(classValue, genre.name, plain) != kSjisNpos) return genre.category;
+  static constexpr std::string_view kPrefix = "genre-1";
+  std::size_t at = classValue.find(kPrefix);
+  if (at == std::string_view::npos) return 0;
+  if (HasLeadByte(classValue)) {
+    for (const Genre& genre : kGenres) {
+      if (SjisFind(classValue, genre.name) != kSjisNpos) return genre.category;
+    }
+    return 0;
   }
-  return 0;
+  // Every byte starts a character: each "genre-1" of the value names at most
+  // one genre, by the five digits behind it, and the one first in the table
+  // wins.
+  static constexpr auto kCodes = [] {
+    std::array<int, kGenres.size()> codes{};
+    for (std::size_t i = 0; i < kGenres.size(); ++i) {
+      codes[i] = FiveDigits(kGenres[i].name.substr(kPrefix.size()));
+    }
+    return codes;
+  }();
+  std::size_t best = kGenres.size();
+  for (; at != std::string_view::npos; at = classValue.find(kPrefix, at + 1)) {
+    const int code = FiveDigits(classValue.substr(at + kPrefix.size(), 5));
+    if (code < 0) continue;
+    for (std::size_t i = 0; i < best; ++i) {
+      if (kCodes[i] == code) {
+        best = i;
+        break;
+      }
+    }
+  }
+  return best < kGenres.size() ? kGenres[best].category : 0;
 }
 
 std::optional<int> DurationFromStyle(std::string_view style) {
@@ -78,28 +127,34 @@ std::optional<int> DurationFromStyle(std::string_view style) {
 }
 
 std::optional<ChartLink> ReadChartLink(std::string_view href) {
-  ChartLink link;
-  std::size_t idAt = kSjisNpos;
   // A byte search first: without a byte-wise match there is no
-  // character-wise one, and most links are neither kind.
+  // character-wise one, and most links are neither kind. In a link without
+  // lead bytes (every link of the site) the byte-wise match is the one.
   static constexpr std::string_view kClip = "/m/clipAdding.action?id=";
   static constexpr std::string_view kSchedule = "/schedule/";
-  const bool clipBytes = href.find(kClip) != std::string_view::npos;
-  if (!clipBytes && href.find(kSchedule) == std::string_view::npos) return std::nullopt;
+  static constexpr std::string_view kId = "id=";
+  const std::size_t clipBytes = FindBytes(href, kClip);
+  const std::size_t scheduleBytes =
+      clipBytes == kSjisNpos ? FindBytes(href, kSchedule) : kSjisNpos;
+  if (clipBytes == kSjisNpos && scheduleBytes == kSjisNpos) return std::nullopt;
   const bool plain = !HasLeadByte(href);
-  if (clipBytes && FindInValue(href, kClip, plain) != kSjisNpos) {
-    const std::size_t at = FindInValue(href, "id=", plain);
-    idAt = at + 3;
-  } else if (const std::size_t at = FindInValue(href, kSchedule, plain); at != kSjisNpos) {
-    link.schedule = true;
-    idAt = at + 10;
+  std::optional<ChartLink> link(std::in_place);
+  std::size_t idAt = kSjisNpos;
+  if (clipBytes != kSjisNpos && (plain ? clipBytes : SjisFind(href, kClip)) != kSjisNpos) {
+    idAt = FindInValue(href, kId, plain) + kId.size();
+  } else if (const std::size_t at = plain && scheduleBytes != kSjisNpos
+                                        ? scheduleBytes
+                                        : FindInValue(href, kSchedule, plain);
+             at != kSjisNpos) {
+    link->schedule = true;
+    idAt = at + kSchedule.size();
   } else {
     return std::nullopt;
   }
   const auto pos = static_cast<std::ptrdiff_t>(idAt) + 1;
-  link.stationId = std::string(BytesFrom(href, pos, 6));
-  link.date = std::string(BytesFrom(href, pos + 6, 8));
-  link.time = std::string(BytesFrom(href, pos + 14, 4));
+  link->stationId.assign(BytesFrom(href, pos, 6));
+  link->date.assign(BytesFrom(href, pos + 6, 8));
+  link->time.assign(BytesFrom(href, pos + 14, 4));
   return link;
 }
 

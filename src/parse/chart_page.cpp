@@ -73,8 +73,13 @@ std::optional<Date> MakeDate(int year, int month, int day) {
 // The first "." at byte 1, 2 or 3 and everything before it go (a channel
 // number in front of a station name).
 void DropChannelNumber(std::string& text) {
-  const std::size_t dot = SjisPos(text, ".");
-  if (dot >= 1 && dot <= 3) text.erase(0, dot);
+  // Only the characters that start in the first three bytes can hold it.
+  for (std::size_t at = 0; at < 3 && at < text.size(); at = SjisNextChar(text, at)) {
+    if (text[at] == '.') {
+      text.erase(0, at + 1);
+      return;
+    }
+  }
 }
 
 // Removes the temporary file however the reader ends.
@@ -300,7 +305,7 @@ class ChartPageReader : public THTMLNodeSink {
   void ReadLink(std::string_view href) {
     const std::optional<ChartLink> link = ReadChartLink(href);
     if (!link) return;
-    if (link->schedule) url_path_ = std::string(href);
+    if (link->schedule) url_path_.assign(href);
     const auto& names = c_.stationNames;
     const auto& ids = c_.stationIds;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -423,7 +428,7 @@ class ChartPageReader : public THTMLNodeSink {
     AddMaximumExtensionWarning(memo);
     DropLeadingTime(title, memo);
     MoveMarkers(title, memo);
-    memo = AddExtensionNotice(memo, end);
+    AppendExtensionNotice(memo, end);
 
     url_.assign(c_.siteBase).append(row.urlPath);
     TMemTable& table = c_.tableMas;

@@ -25,6 +25,21 @@ struct Literals {
   std::string caution = Sj(u8"延長注意");
   std::string minute_close = Sj(u8"分】");
   std::string over_90 = Sj(u8"90分以上】");
+  // Every phrase that the rules look for holds the bytes of one of these; a
+  // phrase cannot be in a memo that lacks those bytes.
+  std::string extension = Sj(u8"延長");
+  std::string later = Sj(u8"以降");
+  std::array<bool, 5> phrase_has_extension = Holding(bare_phrases, extension);
+  std::array<bool, 5> phrase_has_later = Holding(bare_phrases, later);
+
+  static std::array<bool, 5> Holding(const std::array<std::string, 5>& phrases,
+                                     const std::string& part) {
+    std::array<bool, 5> holds{};
+    for (std::size_t i = 0; i < phrases.size(); ++i) {
+      holds[i] = phrases[i].find(part) != std::string::npos;
+    }
+    return holds;
+  }
   std::array<std::string, 5> bare_phrases = {
       Sj(u8"以降の番組繰り下げ"), Sj(u8"(最大延長"), Sj(u8"以降変更あり"),
       Sj(u8"延長時、以降変更あり"), Sj(u8"延長の場合あり")};
@@ -84,15 +99,26 @@ HourMinute ReadNoteTime(string_view note) {
 }  // namespace
 
 std::string AddExtensionNotice(string_view memo, DateTime end_time) {
+  std::string out(memo);
+  AppendExtensionNotice(out, end_time);
+  return out;
+}
+
+void AppendExtensionNotice(std::string& memo, DateTime end_time) {
   using namespace std::chrono;
   const Literals& l = L();
+  // "最大延長", "延長注意" and the bare phrases each hold "延長" or "以降":
+  // a memo with the bytes of neither (most memos) gains nothing, and only
+  // the phrases whose part is there are looked for.
+  const bool has_extension = FindBytes(memo, l.extension) != kSjisNpos;
+  const bool has_later = FindBytes(memo, l.later) != kSjisNpos;
+  if (!has_extension && !has_later) return;
   const seconds end_of_day = end_time - floor<days>(end_time);
   const auto end_hour = duration_cast<hours>(end_of_day).count();
 
-  std::string out(memo);
   // The extension end as a time of day; zero when none was read.
   seconds extension_end{0};
-  if (const Pos note = PosOf(l.max_extension, memo); note > 0) {
+  if (const Pos note = has_extension ? PosOf(l.max_extension, memo) : 0; note > 0) {
     HourMinute time = ReadNoteTime(NoteText(memo, note));
     // The note writes a twelve-hour clock in the afternoon.
     if (time.hour != -1 && time.hour < end_hour) time.hour += 12;
@@ -103,24 +129,26 @@ std::string AddExtensionNotice(string_view memo, DateTime end_time) {
   if (extension_end != seconds{0}) {
     const seconds overrun = extension_end - end_of_day;
     if (overrun >= minutes{90}) {
-      out += l.open + l.caution + l.over_90;
+      memo.append(l.open).append(l.caution).append(l.over_90);
     } else if (overrun >= seconds{0}) {
       // Whole minutes, halves rounded up.
       const auto whole = (overrun + seconds{30}) / minutes{1};
-      out += l.open + l.caution + std::to_string(whole) + l.minute_close;
+      memo.append(l.open).append(l.caution).append(std::to_string(whole)).append(l.minute_close);
     }
     // An end earlier in the day (past midnight, or the wrong half of the
     // day) gives no minute count worth showing; nothing is appended.
+    return;
   }
-  if (extension_end == seconds{0} && !SjisContains(out, l.caution)) {
-    for (const std::string& phrase : l.bare_phrases) {
-      if (SjisContains(out, phrase)) {
-        out += " " + l.caution;
-        break;
-      }
+  // Nothing was appended above, so the memo is searched as it came.
+  if (has_extension && SjisContains(memo, l.caution)) return;
+  for (std::size_t i = 0; i < l.bare_phrases.size(); ++i) {
+    if (l.phrase_has_extension[i] && !has_extension) continue;
+    if (l.phrase_has_later[i] && !has_later) continue;
+    if (SjisContains(memo, l.bare_phrases[i])) {
+      memo.append(" ").append(l.caution);
+      return;
     }
   }
-  return out;
 }
 
 }  // namespace mimozabs

@@ -17,4 +17,7 @@ namespace mimozabs {
 // nothing.
 std::string AddExtensionNotice(std::string_view memo, DateTime end_time);
 
+// The same notice appended to `memo` itself.
+void AppendExtensionNotice(std::string& memo, DateTime end_time);
+
 }  // namespace mimozabs

@@ -1,5 +1,6 @@
 #include "text/sjis_search.h"
 
+#include <cstring>
 #include <vector>
 
 #include "platform/codec.h"
@@ -30,7 +31,7 @@ class ByteMatcher {
   // The first byte-wise match starting at or after `from`. Calls must come
   // with non-decreasing `from`.
   std::size_t Next(std::size_t from) {
-    if (fail_.empty()) return text_.find(needle_, from);
+    if (fail_.empty()) return FindBytes(text_, needle_, from);
     // Asked again from just past the last match's start (that start was a
     // second byte), the automaton goes on where it stopped; asked from
     // anywhere else (behind a replaced match), it starts afresh there, so
@@ -100,6 +101,29 @@ std::size_t FindAligned(ByteMatcher& matcher, CharCursor& cursor, std::size_t fr
 
 }  // namespace
 
+std::size_t FindBytes(std::string_view text, std::string_view needle, std::size_t from) {
+  const std::size_t n = needle.size();
+  if (from > text.size() || text.size() - from < n) return kSjisNpos;
+  if (n == 0) return from;
+  // The needle's last byte is looked for: in Shift-JIS text a second byte
+  // is far rarer than a lead byte such as 81, which starts most punctuation.
+  const char last = needle[n - 1];
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin + from + n - 1;
+  while (p < end) {
+    const void* hit = std::memchr(p, last, static_cast<std::size_t>(end - p));
+    if (hit == nullptr) return kSjisNpos;
+    p = static_cast<const char*>(hit);
+    const char* start = p - (n - 1);
+    std::size_t k = 0;
+    while (k + 1 < n && start[k] == needle[k]) ++k;
+    if (k + 1 == n) return static_cast<std::size_t>(start - begin);
+    ++p;
+  }
+  return kSjisNpos;
+}
+
 std::size_t SjisNextChar(std::string_view text, std::size_t at) {
   if (IsSjisLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size()) return at + 2;
   return at + 1;
@@ -122,15 +146,12 @@ std::size_t SjisPos(std::string_view text, std::string_view needle) {
   return at == kSjisNpos ? 0 : at + 1;
 }
 
-std::string SjisReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  if (from.empty()) return std::string(text);
-  ByteMatcher matcher(text, from);
-  CharCursor cursor{text, 0};
-  std::string out;
+namespace {
+
+// The replaced text from the first match `match` on, appended to `out`.
+void AppendReplaced(std::string_view text, std::string_view from, std::string_view to,
+                    ByteMatcher& matcher, CharCursor& cursor, std::size_t match, std::string& out) {
   std::size_t copied = 0;
-  std::size_t match = FindAligned(matcher, cursor, 0);
-  if (match == kSjisNpos) return std::string(text);
-  out.reserve(text.size());
   while (match != kSjisNpos) {
     out.append(text, copied, match - copied);
     out.append(to);
@@ -138,7 +159,33 @@ std::string SjisReplaceAll(std::string_view text, std::string_view from, std::st
     match = FindAligned(matcher, cursor, copied);
   }
   out.append(text, copied);
+}
+
+}  // namespace
+
+std::string SjisReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(text);
+  ByteMatcher matcher(text, from);
+  CharCursor cursor{text, 0};
+  const std::size_t match = FindAligned(matcher, cursor, 0);
+  if (match == kSjisNpos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  AppendReplaced(text, from, to, matcher, cursor, match, out);
   return out;
+}
+
+bool SjisReplaceAllIn(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return false;
+  ByteMatcher matcher(text, from);
+  CharCursor cursor{text, 0};
+  const std::size_t match = FindAligned(matcher, cursor, 0);
+  if (match == kSjisNpos) return false;
+  thread_local std::string out;
+  out.clear();
+  AppendReplaced(text, from, to, matcher, cursor, match, out);
+  text.swap(out);
+  return true;
 }
 
 }  // namespace mimozabs

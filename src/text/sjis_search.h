@@ -14,6 +14,13 @@ namespace mimozabs {
 
 inline constexpr std::size_t kSjisNpos = std::string_view::npos;
 
+// 0-based byte offset of the first byte-wise match of `needle` at or after
+// `from`, or kSjisNpos: std::string_view::find, but quicker on Shift-JIS text,
+// where the first byte of a needle is often a lead byte met at every other
+// character. A character-wise match is always a byte-wise one, so this is
+// the pre-check that tells a rule it cannot fire.
+std::size_t FindBytes(std::string_view text, std::string_view needle, std::size_t from = 0);
+
 // Byte offset of the character after the one that starts at `at`. A lead byte
 // that ends the text is a character on its own.
 std::size_t SjisNextChar(std::string_view text, std::size_t at);
@@ -35,5 +42,11 @@ std::size_t SjisPos(std::string_view text, std::string_view needle);
 // replaced by `to`; the replacement is not searched again. An empty `from`
 // leaves the text unchanged.
 std::string SjisReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// SjisReplaceAll on `text` itself: true when something was replaced. Without a
+// match nothing is copied; with one, the result is built in a buffer kept per
+// thread and swapped in, so that a string used row after row keeps reusing
+// the same memory.
+bool SjisReplaceAllIn(std::string& text, std::string_view from, std::string_view to);
 
 }  // namespace mimozabs
