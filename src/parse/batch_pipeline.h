@@ -25,9 +25,7 @@ class BatchPipeline {
   // `finish` is called with each batch's items in order, never twice at
   // once; on the helper thread it must not touch the window.
   BatchPipeline(std::size_t batchSize, std::function<void(Item*, std::size_t)> finish)
-      : batchSize_(batchSize), finish_(std::move(finish)) {
-    current_.items.resize(batchSize_);
-  }
+      : batchSize_(batchSize), finish_(std::move(finish)) {}
   // Stops the helper thread; batches not yet finished are dropped (Drain
   // finishes them).
   ~BatchPipeline() {
@@ -41,8 +39,12 @@ class BatchPipeline {
   BatchPipeline(const BatchPipeline&) = delete;
   BatchPipeline& operator=(const BatchPipeline&) = delete;
 
-  // The next item to fill, as the previous use of its object left it.
-  Item& Next() { return current_.items[current_.count]; }
+  // The next item to fill, as the previous use of its object left it (a
+  // batch grows its objects as they are first needed).
+  Item& Next() {
+    if (current_.count == current_.items.size()) current_.items.emplace_back();
+    return current_.items[current_.count];
+  }
 
   // The item from Next is made; a full batch is handed on, waiting while
   // too many are in hand (running `pump` every few milliseconds).
@@ -88,8 +90,6 @@ class BatchPipeline {
     if (!spare_.empty()) {
       next = std::move(spare_.back());
       spare_.pop_back();
-    } else {
-      next.items.resize(batchSize_);
     }
     queue_.push_back(std::exchange(current_, std::move(next)));
     changed_.notify_all();
