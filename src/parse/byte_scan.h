@@ -1,5 +1,6 @@
-// Fast searches for one or two byte values in a byte text, eight bytes at a
-// time. Used by the tokenizer, whose scans must stay linear and quick on any
+// Fast searches for one to three byte values in a byte text, sixteen bytes at
+// a time with SSE2 where the target has it, else eight bytes at a time in a
+// word. Used by the tokenizer, whose scans must stay linear and quick on any
 // page.
 #pragma once
 
@@ -8,6 +9,19 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+// The scans are inlined into the tokenizer's loops, where a call would cost
+// as much as a short scan.
+#if defined(__GNUC__)
+#define MIMOZABS_SCAN_INLINE inline __attribute__((always_inline))
+#else
+#define MIMOZABS_SCAN_INLINE inline
+#endif
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define MIMOZABS_BYTE_SCAN_SSE2 1
+#endif
 
 namespace mimozabs::byte_scan {
 
@@ -23,13 +37,41 @@ constexpr std::uint64_t Matches(std::uint64_t word, std::uint64_t pattern) {
   return (x - kOnes) & ~x & kHighs;
 }
 
+#if defined(MIMOZABS_BYTE_SCAN_SSE2)
+// The bytes equal to any of the patterns among the sixteen at `s`, one bit each.
+template <typename... Patterns>
+MIMOZABS_SCAN_INLINE unsigned Hits16(const char* s, Patterns... patterns) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  __m128i hits = _mm_setzero_si128();
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, patterns))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+// The first place at or after `i` holding a pattern byte, or n; only for
+// n - i >= 16. The last sixteen bytes are read again, overlapping, with the
+// bits of the bytes before i dropped.
+template <typename... Patterns>
+MIMOZABS_SCAN_INLINE std::size_t Find16(const char* s, std::size_t i, std::size_t n, Patterns... patterns) {
+  for (; i + 16 <= n; i += 16) {
+    const unsigned hits = Hits16(s + i, patterns...);
+    if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+  if (i == n) return n;
+  const unsigned hits = Hits16(s + n - 16, patterns...) >> (16 - (n - i));
+  return hits != 0 ? i + static_cast<std::size_t>(std::countr_zero(hits)) : n;
+}
+#endif
+
 }  // namespace detail
 
 // The first place at or after `from` holding `a` or `b`, or the text's size.
-inline std::size_t FindEither(std::string_view text, std::size_t from, char a, char b) {
+MIMOZABS_SCAN_INLINE std::size_t FindEither(std::string_view text, std::size_t from, char a, char b) {
   const std::size_t n = text.size();
   const char* s = text.data();
   std::size_t i = from;
+#if defined(MIMOZABS_BYTE_SCAN_SSE2)
+  if (i + 16 <= n) return detail::Find16(s, i, n, _mm_set1_epi8(a), _mm_set1_epi8(b));
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     const std::uint64_t pa = detail::kOnes * static_cast<unsigned char>(a);
     const std::uint64_t pb = detail::kOnes * static_cast<unsigned char>(b);
@@ -57,10 +99,15 @@ inline std::size_t FindEither(std::string_view text, std::size_t from, char a, c
 }
 
 // The first place at or after `from` holding `a`, `b` or `c`, or the text's size.
-inline std::size_t FindAny(std::string_view text, std::size_t from, char a, char b, char c) {
+MIMOZABS_SCAN_INLINE std::size_t FindAny(std::string_view text, std::size_t from, char a, char b, char c) {
   const std::size_t n = text.size();
   const char* s = text.data();
   std::size_t i = from;
+#if defined(MIMOZABS_BYTE_SCAN_SSE2)
+  if (i + 16 <= n) {
+    return detail::Find16(s, i, n, _mm_set1_epi8(a), _mm_set1_epi8(b), _mm_set1_epi8(c));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     const std::uint64_t pa = detail::kOnes * static_cast<unsigned char>(a);
     const std::uint64_t pb = detail::kOnes * static_cast<unsigned char>(b);
@@ -103,7 +150,7 @@ constexpr std::uint64_t UpperAscii8(std::uint64_t word) {
 constexpr bool HasHighByte(std::uint64_t word) { return (word & detail::kHighs) != 0; }
 
 // The first place at or after `from` holding `a`, or the text's size.
-inline std::size_t Find(std::string_view text, std::size_t from, char a) {
+MIMOZABS_SCAN_INLINE std::size_t Find(std::string_view text, std::size_t from, char a) {
   return FindEither(text, from, a, a);
 }
 
