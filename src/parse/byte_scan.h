@@ -48,15 +48,15 @@ MIMOZABS_SCAN_INLINE unsigned Hits16(const char* s, Patterns... patterns) {
 }
 
 // The first place at or after `i` holding a pattern byte, or n; only for
-// n - i >= 16. The last sixteen bytes are read again, overlapping, with the
-// bits of the bytes before i dropped.
+// n >= 16. The last sixteen bytes are read again, overlapping, with the bits
+// of the bytes before i dropped.
 template <typename... Patterns>
 MIMOZABS_SCAN_INLINE std::size_t Find16(const char* s, std::size_t i, std::size_t n, Patterns... patterns) {
   for (; i + 16 <= n; i += 16) {
     const unsigned hits = Hits16(s + i, patterns...);
     if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
   }
-  if (i == n) return n;
+  if (i >= n) return n;
   const unsigned hits = Hits16(s + n - 16, patterns...) >> (16 - (n - i));
   return hits != 0 ? i + static_cast<std::size_t>(std::countr_zero(hits)) : n;
 }
@@ -70,7 +70,7 @@ MIMOZABS_SCAN_INLINE std::size_t FindEither(std::string_view text, std::size_t f
   const char* s = text.data();
   std::size_t i = from;
 #if defined(MIMOZABS_BYTE_SCAN_SSE2)
-  if (i + 16 <= n) return detail::Find16(s, i, n, _mm_set1_epi8(a), _mm_set1_epi8(b));
+  if (n >= 16) return detail::Find16(s, i, n, _mm_set1_epi8(a), _mm_set1_epi8(b));
 #endif
   if constexpr (std::endian::native == std::endian::little) {
     const std::uint64_t pa = detail::kOnes * static_cast<unsigned char>(a);
@@ -104,7 +104,7 @@ MIMOZABS_SCAN_INLINE std::size_t FindAny(std::string_view text, std::size_t from
   const char* s = text.data();
   std::size_t i = from;
 #if defined(MIMOZABS_BYTE_SCAN_SSE2)
-  if (i + 16 <= n) {
+  if (n >= 16) {
     return detail::Find16(s, i, n, _mm_set1_epi8(a), _mm_set1_epi8(b), _mm_set1_epi8(c));
   }
 #endif
