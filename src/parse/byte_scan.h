@@ -137,6 +137,49 @@ MIMOZABS_SCAN_INLINE std::size_t FindAny(std::string_view text, std::size_t from
   return n;
 }
 
+// The first place at or after `from` holding `a`, `b`, `c` or `d`, or the
+// text's size.
+MIMOZABS_SCAN_INLINE std::size_t FindAny(std::string_view text, std::size_t from, char a, char b,
+                                         char c, char d) {
+  const std::size_t n = text.size();
+  const char* s = text.data();
+  std::size_t i = from;
+#if defined(MIMOZABS_BYTE_SCAN_SSE2)
+  if (n >= 16) {
+    return detail::Find16(s, i, n, _mm_set1_epi8(a), _mm_set1_epi8(b), _mm_set1_epi8(c),
+                          _mm_set1_epi8(d));
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint64_t pa = detail::kOnes * static_cast<unsigned char>(a);
+    const std::uint64_t pb = detail::kOnes * static_cast<unsigned char>(b);
+    const std::uint64_t pc = detail::kOnes * static_cast<unsigned char>(c);
+    const std::uint64_t pd = detail::kOnes * static_cast<unsigned char>(d);
+    auto hits_of = [&](std::uint64_t word) {
+      return detail::Matches(word, pa) | detail::Matches(word, pb) | detail::Matches(word, pc) |
+             detail::Matches(word, pd);
+    };
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      const std::uint64_t hits = hits_of(word);
+      if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+    }
+    if (i < n && n >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s + n - 8, 8);
+      word >>= 8 * (8 - (n - i));
+      const std::uint64_t hits = hits_of(word);
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+      return hits != 0 && at < n ? at : n;
+    }
+  }
+  for (; i < n; ++i) {
+    if (s[i] == a || s[i] == b || s[i] == c || s[i] == d) return i;
+  }
+  return n;
+}
+
 // Upper-cases the ASCII letters of eight bytes that are all below 0x80.
 constexpr std::uint64_t UpperAscii8(std::uint64_t word) {
   const std::uint64_t seven = word & ~detail::kHighs;

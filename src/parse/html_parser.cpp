@@ -423,6 +423,22 @@ void THTMLNodeStream::EmitTag(std::string_view text, bool inLine) {
   Emit();
 }
 
+// The place after the line end at `end` (a CR, an LF or CR LF); a CR that
+// ends the bytes leaves an LF at the start of the next bytes to skip.
+std::size_t THTMLNodeStream::AfterLineEnd(std::string_view bytes, std::size_t end) {
+  if (bytes[end] == '\r') {
+    if (end + 1 == bytes.size()) {
+      skip_lf_ = true;
+    } else if (bytes[end + 1] == '\n') {
+      ++end;
+    }
+  }
+  return end + 1;
+}
+
+// The lines are cut in the same scan as their pieces: a piece ends at a
+// bracket or at the line's end. A line that goes on past the bytes waits,
+// from its last piece on, for the next bytes.
 void THTMLNodeStream::Feed(std::string_view bytes, bool padded) {
   const std::size_t n = bytes.size();
   std::size_t p = 0;
@@ -430,79 +446,100 @@ void THTMLNodeStream::Feed(std::string_view bytes, bool padded) {
     skip_lf_ = false;
     if (bytes[0] == '\n') p = 1;
   }
-  while (p < n && !stopped_) {
-    std::size_t end = byte_scan::FindEither(bytes, p, '\r', '\n');
+  if (carrying_ && p < n && !stopped_) {
+    const std::size_t end = byte_scan::FindEither(bytes, p, '\r', '\n');
     if (end == n) {
       carry_.append(bytes, p, n - p);
+      return;
+    }
+    carry_.append(bytes, p, end - p);
+    Line(carry_);
+    carry_.clear();
+    carrying_ = false;
+    p = AfterLineEnd(bytes, end);
+  }
+  in_place_ = padded && keep_ == Keep::kCurrentNode;
+  while (p < n && !stopped_) {
+    const std::size_t q = byte_scan::FindAny(bytes, p, '<', '>', '\r', '\n');
+    if (q == n) {
+      carry_.assign(bytes, p, n - p);
       carrying_ = true;
       break;
     }
-    if (carrying_) {
-      carry_.append(bytes, p, end - p);
-      Line(carry_);
-      carry_.clear();
-      carrying_ = false;
-    } else {
-      in_place_ = padded && keep_ == Keep::kCurrentNode;
-      Line(bytes.substr(p, end - p));
-      in_place_ = false;
-    }
-    if (bytes[end] == '\r') {
-      if (end + 1 == n) {
-        skip_lf_ = true;
-      } else if (bytes[end + 1] == '\n') {
-        ++end;
+    const char c = bytes[q];
+    if (c == '<' || c == '>') {
+      Pumped(q - p + 1);
+      Cut(bytes.substr(p, q - p), c);
+      p = q + 1;
+      if (p == n) {  // the line goes on in the next bytes
+        carry_.clear();
+        carrying_ = true;
       }
+      continue;
     }
-    p = end + 1;
+    if (q > p) {
+      Pumped(q - p + 1);
+      (in_tag_ ? pending_tag_ : pending_text_).append(bytes, p, q - p);
+    }
+    EndLine();
+    p = AfterLineEnd(bytes, q);
+  }
+  in_place_ = false;
+}
+
+// One piece of a line: the bytes before a "<" or ">" (`bracket`). The bytes
+// of a text or tag are collected in its pending buffer; one that lies within
+// the piece is loaded from the piece itself, which saves a copy.
+void THTMLNodeStream::Cut(std::string_view piece, char bracket) {
+  std::string& pending = in_tag_ ? pending_tag_ : pending_text_;
+  if (in_tag_) {
+    if (bracket == '<') {  // a "<" inside a tag is dropped
+      pending.append(piece);
+      return;
+    }
+    in_tag_ = false;
+    if (pending.empty()) {
+      EmitTag(piece, true);
+    } else {
+      pending.append(piece);
+      EmitTag(pending, false);
+      pending.clear();
+    }
+  } else if (bracket == '>') {
+    // A stray ">" makes a tag with an empty name; the text goes on.
+    pending.append(piece);
+    EmitTag({}, false);
+  } else {
+    in_tag_ = true;
+    if (pending.empty()) {
+      if (!piece.empty()) EmitText(piece, true);
+    } else {
+      pending.append(piece);
+      EmitText(pending, false);
+      pending.clear();
+    }
   }
 }
 
-// The bytes of a text or tag are collected in its pending buffer; one that
-// lies within a line is loaded from the line itself, which saves a copy.
+// A line break joins the lines of a text; the lines of a tag join without one.
+void THTMLNodeStream::EndLine() {
+  if (!in_tag_ && !pending_text_.empty()) pending_text_ += '\n';
+}
+
 void THTMLNodeStream::Line(std::string_view rest) {
   const std::size_t n = rest.size();
   std::size_t p = 0;
   while (p < n && !stopped_) {
     const std::size_t q = byte_scan::FindEither(rest, p, '<', '>');
     Pumped(q - p + 1);
-    std::string& pending = in_tag_ ? pending_tag_ : pending_text_;
     if (q == n) {
-      pending.append(rest, p, n - p);
+      (in_tag_ ? pending_tag_ : pending_text_).append(rest, p, n - p);
       break;
     }
-    const std::string_view piece = rest.substr(p, q - p);
+    Cut(rest.substr(p, q - p), rest[q]);
     p = q + 1;
-    if (in_tag_) {
-      if (rest[q] == '<') {  // a "<" inside a tag is dropped
-        pending.append(piece);
-        continue;
-      }
-      in_tag_ = false;
-      if (pending.empty()) {
-        EmitTag(piece, true);
-      } else {
-        pending.append(piece);
-        EmitTag(pending, false);
-        pending.clear();
-      }
-    } else if (rest[q] == '>') {
-      // A stray ">" makes a tag with an empty name; the text goes on.
-      pending.append(piece);
-      EmitTag({}, false);
-    } else {
-      in_tag_ = true;
-      if (pending.empty()) {
-        if (!piece.empty()) EmitText(piece, true);
-      } else {
-        pending.append(piece);
-        EmitText(pending, false);
-        pending.clear();
-      }
-    }
   }
-  // A line break joins the lines of a text; the lines of a tag join without one.
-  if (!in_tag_ && !pending_text_.empty()) pending_text_ += '\n';
+  EndLine();
 }
 
 void THTMLNodeStream::Finish() {
