@@ -10,12 +10,12 @@
 #include <cstring>
 #include <string_view>
 
-// The scans are inlined into the tokenizer's loops, where a call would cost
-// as much as a short scan.
+// The scans (and the tokenizer's steps that use them) are inlined into the
+// tokenizer's loops, where a call would cost as much as a short scan.
 #if defined(__GNUC__)
-#define MIMOZABS_SCAN_INLINE inline __attribute__((always_inline))
+#define MIMOZABS_ALWAYS_INLINE inline __attribute__((always_inline))
 #else
-#define MIMOZABS_SCAN_INLINE inline
+#define MIMOZABS_ALWAYS_INLINE inline
 #endif
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -40,7 +40,7 @@ constexpr std::uint64_t Matches(std::uint64_t word, std::uint64_t pattern) {
 #if defined(MIMOZABS_BYTE_SCAN_SSE2)
 // The bytes equal to any of the patterns among the sixteen at `s`, one bit each.
 template <typename... Patterns>
-MIMOZABS_SCAN_INLINE unsigned Hits16(const char* s, Patterns... patterns) {
+MIMOZABS_ALWAYS_INLINE unsigned Hits16(const char* s, Patterns... patterns) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
   __m128i hits = _mm_setzero_si128();
   ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, patterns))), ...);
@@ -51,7 +51,7 @@ MIMOZABS_SCAN_INLINE unsigned Hits16(const char* s, Patterns... patterns) {
 // n >= 16. The last sixteen bytes are read again, overlapping, with the bits
 // of the bytes before i dropped.
 template <typename... Patterns>
-MIMOZABS_SCAN_INLINE std::size_t Find16(const char* s, std::size_t i, std::size_t n, Patterns... patterns) {
+MIMOZABS_ALWAYS_INLINE std::size_t Find16(const char* s, std::size_t i, std::size_t n, Patterns... patterns) {
   for (; i + 16 <= n; i += 16) {
     const unsigned hits = Hits16(s + i, patterns...);
     if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
@@ -65,7 +65,7 @@ MIMOZABS_SCAN_INLINE std::size_t Find16(const char* s, std::size_t i, std::size_
 }  // namespace detail
 
 // The first place at or after `from` holding `a` or `b`, or the text's size.
-MIMOZABS_SCAN_INLINE std::size_t FindEither(std::string_view text, std::size_t from, char a, char b) {
+MIMOZABS_ALWAYS_INLINE std::size_t FindEither(std::string_view text, std::size_t from, char a, char b) {
   const std::size_t n = text.size();
   const char* s = text.data();
   std::size_t i = from;
@@ -99,7 +99,7 @@ MIMOZABS_SCAN_INLINE std::size_t FindEither(std::string_view text, std::size_t f
 }
 
 // The first place at or after `from` holding `a`, `b` or `c`, or the text's size.
-MIMOZABS_SCAN_INLINE std::size_t FindAny(std::string_view text, std::size_t from, char a, char b, char c) {
+MIMOZABS_ALWAYS_INLINE std::size_t FindAny(std::string_view text, std::size_t from, char a, char b, char c) {
   const std::size_t n = text.size();
   const char* s = text.data();
   std::size_t i = from;
@@ -139,7 +139,7 @@ MIMOZABS_SCAN_INLINE std::size_t FindAny(std::string_view text, std::size_t from
 
 // The first place at or after `from` holding `a`, `b`, `c` or `d`, or the
 // text's size.
-MIMOZABS_SCAN_INLINE std::size_t FindAny(std::string_view text, std::size_t from, char a, char b,
+MIMOZABS_ALWAYS_INLINE std::size_t FindAny(std::string_view text, std::size_t from, char a, char b,
                                          char c, char d) {
   const std::size_t n = text.size();
   const char* s = text.data();
@@ -193,7 +193,7 @@ constexpr std::uint64_t UpperAscii8(std::uint64_t word) {
 constexpr bool HasHighByte(std::uint64_t word) { return (word & detail::kHighs) != 0; }
 
 // The first place at or after `from` holding `a`, or the text's size.
-MIMOZABS_SCAN_INLINE std::size_t Find(std::string_view text, std::size_t from, char a) {
+MIMOZABS_ALWAYS_INLINE std::size_t Find(std::string_view text, std::size_t from, char a) {
   return FindEither(text, from, a, a);
 }
 

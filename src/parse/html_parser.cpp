@@ -392,10 +392,14 @@ THTMLNodeStream::THTMLNodeStream(TNodeArena& arena, THTMLNodeSink* sink, Keep ke
 
 // Calls the pump when its interval has passed, reading the clock only every
 // kBytesPerPumpCheck bytes.
-bool THTMLNodeStream::Pumped(std::size_t bytes) {
+MIMOZABS_ALWAYS_INLINE bool THTMLNodeStream::Pumped(std::size_t bytes) {
   if (!pump_) return false;
   pump_budget_ -= static_cast<std::ptrdiff_t>(bytes);
   if (pump_budget_ > 0) return false;
+  return PumpIfDue();
+}
+
+bool THTMLNodeStream::PumpIfDue() {
   pump_budget_ = kBytesPerPumpCheck;
   const auto now = std::chrono::steady_clock::now();
   if (now - last_pump_ < interval_) return false;
@@ -421,6 +425,45 @@ void THTMLNodeStream::EmitTag(std::string_view text, bool inLine) {
   if (sink_ == nullptr) return;
   LoadTag(node_.emplace<THTMLTag>(), inLine && in_place_ ? text : arena_.Store(text), arena_);
   Emit();
+}
+
+// One piece of a line: the bytes before a "<" or ">" (`bracket`). The bytes
+// of a text or tag are collected in its pending buffer; one that lies within
+// the piece is loaded from the piece itself, which saves a copy.
+MIMOZABS_ALWAYS_INLINE void THTMLNodeStream::Cut(std::string_view piece, char bracket) {
+  std::string& pending = in_tag_ ? pending_tag_ : pending_text_;
+  if (in_tag_) {
+    if (bracket == '<') {  // a "<" inside a tag is dropped
+      pending.append(piece);
+      return;
+    }
+    in_tag_ = false;
+    if (pending.empty()) {
+      EmitTag(piece, true);
+    } else {
+      pending.append(piece);
+      EmitTag(pending, false);
+      pending.clear();
+    }
+  } else if (bracket == '>') {
+    // A stray ">" makes a tag with an empty name; the text goes on.
+    pending.append(piece);
+    EmitTag({}, false);
+  } else {
+    in_tag_ = true;
+    if (pending.empty()) {
+      if (!piece.empty()) EmitText(piece, true);
+    } else {
+      pending.append(piece);
+      EmitText(pending, false);
+      pending.clear();
+    }
+  }
+}
+
+// A line break joins the lines of a text; the lines of a tag join without one.
+void THTMLNodeStream::EndLine() {
+  if (!in_tag_ && !pending_text_.empty()) pending_text_ += '\n';
 }
 
 // The place after the line end at `end` (a CR, an LF or CR LF); a CR that
@@ -485,45 +528,6 @@ void THTMLNodeStream::Feed(std::string_view bytes, bool padded) {
     p = AfterLineEnd(bytes, q);
   }
   in_place_ = false;
-}
-
-// One piece of a line: the bytes before a "<" or ">" (`bracket`). The bytes
-// of a text or tag are collected in its pending buffer; one that lies within
-// the piece is loaded from the piece itself, which saves a copy.
-void THTMLNodeStream::Cut(std::string_view piece, char bracket) {
-  std::string& pending = in_tag_ ? pending_tag_ : pending_text_;
-  if (in_tag_) {
-    if (bracket == '<') {  // a "<" inside a tag is dropped
-      pending.append(piece);
-      return;
-    }
-    in_tag_ = false;
-    if (pending.empty()) {
-      EmitTag(piece, true);
-    } else {
-      pending.append(piece);
-      EmitTag(pending, false);
-      pending.clear();
-    }
-  } else if (bracket == '>') {
-    // A stray ">" makes a tag with an empty name; the text goes on.
-    pending.append(piece);
-    EmitTag({}, false);
-  } else {
-    in_tag_ = true;
-    if (pending.empty()) {
-      if (!piece.empty()) EmitText(piece, true);
-    } else {
-      pending.append(piece);
-      EmitText(pending, false);
-      pending.clear();
-    }
-  }
-}
-
-// A line break joins the lines of a text; the lines of a tag join without one.
-void THTMLNodeStream::EndLine() {
-  if (!in_tag_ && !pending_text_.empty()) pending_text_ += '\n';
 }
 
 void THTMLNodeStream::Line(std::string_view rest) {
