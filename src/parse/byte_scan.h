@@ -180,6 +180,46 @@ MIMOZABS_ALWAYS_INLINE std::size_t FindAny(std::string_view text, std::size_t fr
   return n;
 }
 
+#if defined(MIMOZABS_BYTE_SCAN_SSE2)
+inline constexpr bool kHasMasks = true;
+
+// One bit for each byte among the `count` (at most 64) at `s` that equals
+// `a`, `b` or `c`, in three masks; the bits from `count` on are clear. Reads
+// sixteen bytes at every sixteenth place below `count`.
+MIMOZABS_ALWAYS_INLINE void Masks64(const char* s, std::size_t count, char a, char b, char c,
+                                    std::uint64_t& as, std::uint64_t& bs, std::uint64_t& cs) {
+  const __m128i pa = _mm_set1_epi8(a);
+  const __m128i pb = _mm_set1_epi8(b);
+  const __m128i pc = _mm_set1_epi8(c);
+  as = bs = cs = 0;
+  for (std::size_t k = 0; k < count; k += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+    as |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pa)))) << k;
+    bs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pb)))) << k;
+    cs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pc)))) << k;
+  }
+  if (count < 64) {
+    const std::uint64_t keep = (std::uint64_t{1} << count) - 1;
+    as &= keep;
+    bs &= keep;
+    cs &= keep;
+  }
+}
+#else
+inline constexpr bool kHasMasks = false;
+#endif
+
+// Each bit the parity of the set bits at and below it.
+constexpr std::uint64_t PrefixParity(std::uint64_t bits) {
+  bits ^= bits << 1;
+  bits ^= bits << 2;
+  bits ^= bits << 4;
+  bits ^= bits << 8;
+  bits ^= bits << 16;
+  bits ^= bits << 32;
+  return bits;
+}
+
 // Upper-cases the ASCII letters of eight bytes that are all below 0x80.
 constexpr std::uint64_t UpperAscii8(std::uint64_t word) {
   const std::uint64_t seven = word & ~detail::kHighs;

@@ -209,13 +209,9 @@ void LoadParam(THTMLParam& param, std::string_view piece, std::size_t equals, TN
   param.Name = Upper(arena, piece.substr(0, equals));
 }
 
-// Cuts the parameter text of a tag (what follows its name) at blanks outside
-// double quotes; one blank goes with each cut, so a run of blanks gives empty
-// pieces, which are skipped. Calls take(piece, place of its first "=") for
-// every other piece. A quote left open takes the rest of the text into its
-// piece.
+// CutParams by scanning from one blank, quote or "=" to the next.
 template <typename Take>
-void CutParams(std::string_view rest, Take&& take) {
+void CutParamsByScans(std::string_view rest, Take&& take) {
   constexpr std::size_t npos = std::string_view::npos;
   const std::size_t n = rest.size();
   std::size_t start = 0;
@@ -242,6 +238,56 @@ void CutParams(std::string_view rest, Take&& take) {
     ++i;
   }
   if (n > start) take(rest.substr(start), equals);
+}
+
+// Cuts the parameter text of a tag (what follows its name) at blanks outside
+// double quotes; one blank goes with each cut, so a run of blanks gives empty
+// pieces, which are skipped. Calls take(piece, place of its first "=") for
+// every other piece. A quote left open takes the rest of the text into its
+// piece.
+template <typename Take>
+void CutParams(std::string_view rest, Take&& take) {
+#if defined(MIMOZABS_BYTE_SCAN_SSE2)
+  // From masks of the blanks, quotes and "=" of 64 bytes at a time: a blank
+  // cuts where the quotes before it are even in number, and an "=" counts
+  // wherever it lies. The text is followed by TNodeArena::kPadding readable
+  // bytes.
+  constexpr std::size_t npos = std::string_view::npos;
+  const std::size_t n = rest.size();
+  const char* const s = rest.data();
+  std::size_t start = 0;
+  std::size_t equals = npos;
+  std::uint64_t quoted = 0;  // all ones while a quote is open
+  for (std::size_t base = 0; base < n; base += 64) {
+    const std::size_t count = std::min<std::size_t>(64, n - base);
+    std::uint64_t blanks, quotes, signs;
+    byte_scan::Masks64(s + base, count, ' ', '"', '=', blanks, quotes, signs);
+    const std::uint64_t inside = byte_scan::PrefixParity(quotes) ^ quoted;
+    quoted = (inside >> 63) != 0 ? ~std::uint64_t{0} : 0;  // no quote bits above count
+    // The first "=" of the piece that starts at `start`, before `end`, when
+    // it has none yet; both in this block or past it.
+    auto find_equals = [&](std::size_t end) {
+      if (equals != npos) return;
+      const std::size_t from = start > base ? start - base : 0;
+      std::uint64_t candidates = from < 64 ? signs >> from << from : 0;
+      if (end - base < 64) candidates &= (std::uint64_t{1} << (end - base)) - 1;
+      if (candidates != 0) {
+        equals = base + static_cast<std::size_t>(std::countr_zero(candidates)) - start;
+      }
+    };
+    for (std::uint64_t cuts = blanks & ~inside; cuts != 0; cuts &= cuts - 1) {
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(cuts));
+      find_equals(at);
+      if (at > start) take(rest.substr(start, at - start), equals);
+      start = at + 1;
+      equals = npos;
+    }
+    find_equals(base + count);
+  }
+  if (n > start) take(rest.substr(start), equals);
+#else
+  CutParamsByScans(rest, take);
+#endif
 }
 
 }  // namespace
