@@ -180,6 +180,32 @@ MIMOZABS_ALWAYS_INLINE std::size_t FindAny(std::string_view text, std::size_t fr
   return n;
 }
 
+// Find and FindEither for a text followed by sixteen readable bytes (as
+// TNodeArena::kPadding gives), which need no care for a short text or its
+// last bytes.
+MIMOZABS_ALWAYS_INLINE std::size_t FindEitherPadded(std::string_view text, std::size_t from, char a,
+                                                    char b) {
+#if defined(MIMOZABS_BYTE_SCAN_SSE2)
+  const std::size_t n = text.size();
+  const __m128i pa = _mm_set1_epi8(a);
+  const __m128i pb = _mm_set1_epi8(b);
+  for (std::size_t i = from; i < n; i += 16) {
+    const unsigned hits = detail::Hits16(text.data() + i, pa, pb);
+    if (hits != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(hits));
+      return at < n ? at : n;
+    }
+  }
+  return n;
+#else
+  return FindEither(text, from, a, b);
+#endif
+}
+
+MIMOZABS_ALWAYS_INLINE std::size_t FindPadded(std::string_view text, std::size_t from, char a) {
+  return FindEitherPadded(text, from, a, a);
+}
+
 #if defined(MIMOZABS_BYTE_SCAN_SSE2)
 inline constexpr bool kHasMasks = true;
 

@@ -315,7 +315,7 @@ void LoadTag(THTMLTag& tag, std::string_view text, TNodeArena& arena) {
   auto& Name = tag.Name;
   auto& Params = tag.Params;
   RawText = text;
-  const std::size_t blank = byte_scan::Find(RawText, 0, ' ');
+  const std::size_t blank = byte_scan::FindPadded(RawText, 0, ' ');
   Name = Upper(arena, RawText.substr(0, blank));
   Params = {};
   if (blank == RawText.size()) return;
@@ -360,12 +360,12 @@ void LoadText(THTMLText& node, std::string_view text, TNodeArena& arena) {
   // there it is folded into a copy.
   std::size_t i = 0;
   for (;;) {
-    i = byte_scan::FindEither(RawText, i, ' ', '\n');
+    i = byte_scan::FindEitherPadded(RawText, i, ' ', '\n');
     if (i == n || RawText[i] == '\n' || i + 1 == n) break;
     if (RawText[i + 1] == ' ' || RawText[i + 1] == '\n') break;
     i = std::min(i + 2, n);  // a single blank, and the byte after it, which is no blank
   }
-  if (i == n && byte_scan::Find(RawText, 0, '&') == n) {
+  if (i == n && byte_scan::FindPadded(RawText, 0, '&') == n) {
     Text = RawText;  // nothing to fold or decode
     return;
   }
@@ -373,7 +373,7 @@ void LoadText(THTMLText& node, std::string_view text, TNodeArena& arena) {
   std::memcpy(begin, RawText.data(), i);
   char* out = begin + i;
   while (i < n) {
-    const std::size_t stop = byte_scan::FindEither(RawText, i, ' ', '\n');
+    const std::size_t stop = byte_scan::FindEitherPadded(RawText, i, ' ', '\n');
     std::memcpy(out, RawText.data() + i, stop - i);
     out += stop - i;
     if (stop == n) break;

@@ -34,6 +34,11 @@ TEST(ByteScan, FindsTheFirstOccurrenceFromAnyStart) {
       ASSERT_EQ(byte_scan::FindAny(text, from, ' ', '"', '='), NaiveFind(text, from, " \"="));
       ASSERT_EQ(byte_scan::FindAny(text, from, '<', '>', '\r', '\n'),
                 NaiveFind(text, from, "<>\r\n"));
+      // The padded scans read past the end, where a searched byte must not count.
+      const std::string padded = text + std::string(16, '<');
+      const std::string_view view(padded.data(), text.size());
+      ASSERT_EQ(byte_scan::FindPadded(view, from, '<'), NaiveFind(text, from, "<"));
+      ASSERT_EQ(byte_scan::FindEitherPadded(view, from, ' ', '<'), NaiveFind(text, from, " <"));
     }
   }
 }
