@@ -51,7 +51,8 @@ MIMOZABS_ALWAYS_INLINE unsigned Hits16(const char* s, Patterns... patterns) {
 // n >= 16. The last sixteen bytes are read again, overlapping, with the bits
 // of the bytes before i dropped.
 template <typename... Patterns>
-MIMOZABS_ALWAYS_INLINE std::size_t Find16(const char* s, std::size_t i, std::size_t n, Patterns... patterns) {
+MIMOZABS_ALWAYS_INLINE std::size_t Find16(const char* s, std::size_t i, std::size_t n,
+                                          Patterns... patterns) {
   for (; i + 16 <= n; i += 16) {
     const unsigned hits = Hits16(s + i, patterns...);
     if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
@@ -65,7 +66,8 @@ MIMOZABS_ALWAYS_INLINE std::size_t Find16(const char* s, std::size_t i, std::siz
 }  // namespace detail
 
 // The first place at or after `from` holding `a` or `b`, or the text's size.
-MIMOZABS_ALWAYS_INLINE std::size_t FindEither(std::string_view text, std::size_t from, char a, char b) {
+MIMOZABS_ALWAYS_INLINE std::size_t FindEither(std::string_view text, std::size_t from, char a,
+                                              char b) {
   const std::size_t n = text.size();
   const char* s = text.data();
   std::size_t i = from;
@@ -99,7 +101,8 @@ MIMOZABS_ALWAYS_INLINE std::size_t FindEither(std::string_view text, std::size_t
 }
 
 // The first place at or after `from` holding `a`, `b` or `c`, or the text's size.
-MIMOZABS_ALWAYS_INLINE std::size_t FindAny(std::string_view text, std::size_t from, char a, char b, char c) {
+MIMOZABS_ALWAYS_INLINE std::size_t FindAny(std::string_view text, std::size_t from, char a, char b,
+                                           char c) {
   const std::size_t n = text.size();
   const char* s = text.data();
   std::size_t i = from;
@@ -140,7 +143,7 @@ MIMOZABS_ALWAYS_INLINE std::size_t FindAny(std::string_view text, std::size_t fr
 // The first place at or after `from` holding `a`, `b`, `c` or `d`, or the
 // text's size.
 MIMOZABS_ALWAYS_INLINE std::size_t FindAny(std::string_view text, std::size_t from, char a, char b,
-                                         char c, char d) {
+                                           char c, char d) {
   const std::size_t n = text.size();
   const char* s = text.data();
   std::size_t i = from;
@@ -220,9 +223,13 @@ MIMOZABS_ALWAYS_INLINE void Masks64(const char* s, std::size_t count, char a, ch
   as = bs = cs = 0;
   for (std::size_t k = 0; k < count; k += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
-    as |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pa)))) << k;
-    bs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pb)))) << k;
-    cs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pc)))) << k;
+    const auto bits = [&](__m128i pattern) {
+      const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern));
+      return static_cast<std::uint64_t>(static_cast<unsigned>(hits)) << k;
+    };
+    as |= bits(pa);
+    bs |= bits(pb);
+    cs |= bits(pc);
   }
   if (count < 64) {
     const std::uint64_t keep = (std::uint64_t{1} << count) - 1;

@@ -94,7 +94,9 @@ TEST(TagParams, AgreeWithTheLiteralReadingOnRandomTags) {
 TEST(TagParams, LongQuotedValuesAndManyParameters) {
   const std::string many = [] {
     std::string text = "td";
-    for (int i = 0; i < 70; ++i) text += " p" + std::to_string(i) + "=\"v " + std::to_string(i) + "\"";
+    for (int i = 0; i < 70; ++i) {
+      text += " p" + std::to_string(i) + "=\"v " + std::to_string(i) + "\"";
+    }
     return text;
   }();
   for (const std::string& text :
