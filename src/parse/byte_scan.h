@@ -1,7 +1,7 @@
-// Fast searches for one to three byte values in a byte text, sixteen bytes at
+// Fast searches for one to four byte values in a byte text, sixteen bytes at
 // a time with SSE2 where the target has it, else eight bytes at a time in a
-// word. Used by the tokenizer, whose scans must stay linear and quick on any
-// page.
+// word, and (with SSE2) masks of the places of three byte values. Used by the
+// tokenizer, whose scans must stay linear and quick on any page.
 #pragma once
 
 #include <bit>
@@ -210,7 +210,6 @@ MIMOZABS_ALWAYS_INLINE std::size_t FindPadded(std::string_view text, std::size_t
 }
 
 #if defined(MIMOZABS_BYTE_SCAN_SSE2)
-inline constexpr bool kHasMasks = true;
 
 // One bit for each byte among the `count` (at most 64) at `s` that equals
 // `a`, `b` or `c`, in three masks; the bits from `count` on are clear. Reads
@@ -238,8 +237,6 @@ MIMOZABS_ALWAYS_INLINE void Masks64(const char* s, std::size_t count, char a, ch
     cs &= keep;
   }
 }
-#else
-inline constexpr bool kHasMasks = false;
 #endif
 
 // Each bit the parity of the set bits at and below it.
