@@ -209,13 +209,9 @@ void LoadParam(THTMLParam& param, std::string_view piece, std::size_t equals, TN
   param.Name = Upper(arena, piece.substr(0, equals));
 }
 
-// Cuts the parameter text of a tag (what follows its name) at blanks outside
-// double quotes; one blank goes with each cut, so a run of blanks gives empty
-// pieces, which are skipped. Calls take(piece, place of its first "=") for
-// every other piece. A quote left open takes the rest of the text into its
-// piece.
+// CutParams by scanning from one blank, quote or "=" to the next.
 template <typename Take>
-void CutParams(std::string_view rest, Take&& take) {
+void CutParamsByScans(std::string_view rest, Take&& take) {
   constexpr std::size_t npos = std::string_view::npos;
   const std::size_t n = rest.size();
   std::size_t start = 0;
@@ -244,6 +240,56 @@ void CutParams(std::string_view rest, Take&& take) {
   if (n > start) take(rest.substr(start), equals);
 }
 
+// Cuts the parameter text of a tag (what follows its name) at blanks outside
+// double quotes; one blank goes with each cut, so a run of blanks gives empty
+// pieces, which are skipped. Calls take(piece, place of its first "=") for
+// every other piece. A quote left open takes the rest of the text into its
+// piece.
+template <typename Take>
+void CutParams(std::string_view rest, Take&& take) {
+#if defined(MIMOZABS_BYTE_SCAN_SSE2)
+  // From masks of the blanks, quotes and "=" of 64 bytes at a time: a blank
+  // cuts where the quotes before it are even in number, and an "=" counts
+  // wherever it lies. The text is followed by TNodeArena::kPadding readable
+  // bytes.
+  constexpr std::size_t npos = std::string_view::npos;
+  const std::size_t n = rest.size();
+  const char* const s = rest.data();
+  std::size_t start = 0;
+  std::size_t equals = npos;
+  std::uint64_t quoted = 0;  // all ones while a quote is open
+  for (std::size_t base = 0; base < n; base += 64) {
+    const std::size_t count = std::min<std::size_t>(64, n - base);
+    std::uint64_t blanks, quotes, signs;
+    byte_scan::Masks64(s + base, count, ' ', '"', '=', blanks, quotes, signs);
+    const std::uint64_t inside = byte_scan::PrefixParity(quotes) ^ quoted;
+    quoted = (inside >> 63) != 0 ? ~std::uint64_t{0} : 0;  // no quote bits above count
+    // The first "=" of the piece that starts at `start`, before `end`, when
+    // it has none yet; both in this block or past it.
+    auto find_equals = [&](std::size_t end) {
+      if (equals != npos) return;
+      const std::size_t from = start > base ? start - base : 0;
+      std::uint64_t candidates = from < 64 ? signs >> from << from : 0;
+      if (end - base < 64) candidates &= (std::uint64_t{1} << (end - base)) - 1;
+      if (candidates != 0) {
+        equals = base + static_cast<std::size_t>(std::countr_zero(candidates)) - start;
+      }
+    };
+    for (std::uint64_t cuts = blanks & ~inside; cuts != 0; cuts &= cuts - 1) {
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(cuts));
+      find_equals(at);
+      if (at > start) take(rest.substr(start, at - start), equals);
+      start = at + 1;
+      equals = npos;
+    }
+    find_equals(base + count);
+  }
+  if (n > start) take(rest.substr(start), equals);
+#else
+  CutParamsByScans(rest, take);
+#endif
+}
+
 }  // namespace
 
 void THTMLParam::Load(std::string_view piece, TNodeArena& arena) {
@@ -269,7 +315,7 @@ void LoadTag(THTMLTag& tag, std::string_view text, TNodeArena& arena) {
   auto& Name = tag.Name;
   auto& Params = tag.Params;
   RawText = text;
-  const std::size_t blank = byte_scan::Find(RawText, 0, ' ');
+  const std::size_t blank = byte_scan::FindPadded(RawText, 0, ' ');
   Name = Upper(arena, RawText.substr(0, blank));
   Params = {};
   if (blank == RawText.size()) return;
@@ -314,12 +360,12 @@ void LoadText(THTMLText& node, std::string_view text, TNodeArena& arena) {
   // there it is folded into a copy.
   std::size_t i = 0;
   for (;;) {
-    i = byte_scan::FindEither(RawText, i, ' ', '\n');
+    i = byte_scan::FindEitherPadded(RawText, i, ' ', '\n');
     if (i == n || RawText[i] == '\n' || i + 1 == n) break;
     if (RawText[i + 1] == ' ' || RawText[i + 1] == '\n') break;
     i = std::min(i + 2, n);  // a single blank, and the byte after it, which is no blank
   }
-  if (i == n && byte_scan::Find(RawText, 0, '&') == n) {
+  if (i == n && byte_scan::FindPadded(RawText, 0, '&') == n) {
     Text = RawText;  // nothing to fold or decode
     return;
   }
@@ -327,7 +373,7 @@ void LoadText(THTMLText& node, std::string_view text, TNodeArena& arena) {
   std::memcpy(begin, RawText.data(), i);
   char* out = begin + i;
   while (i < n) {
-    const std::size_t stop = byte_scan::FindEither(RawText, i, ' ', '\n');
+    const std::size_t stop = byte_scan::FindEitherPadded(RawText, i, ' ', '\n');
     std::memcpy(out, RawText.data() + i, stop - i);
     out += stop - i;
     if (stop == n) break;
@@ -392,10 +438,14 @@ THTMLNodeStream::THTMLNodeStream(TNodeArena& arena, THTMLNodeSink* sink, Keep ke
 
 // Calls the pump when its interval has passed, reading the clock only every
 // kBytesPerPumpCheck bytes.
-bool THTMLNodeStream::Pumped(std::size_t bytes) {
+MIMOZABS_ALWAYS_INLINE bool THTMLNodeStream::Pumped(std::size_t bytes) {
   if (!pump_) return false;
   pump_budget_ -= static_cast<std::ptrdiff_t>(bytes);
   if (pump_budget_ > 0) return false;
+  return PumpIfDue();
+}
+
+bool THTMLNodeStream::PumpIfDue() {
   pump_budget_ = kBytesPerPumpCheck;
   const auto now = std::chrono::steady_clock::now();
   if (now - last_pump_ < interval_) return false;
@@ -423,6 +473,61 @@ void THTMLNodeStream::EmitTag(std::string_view text, bool inLine) {
   Emit();
 }
 
+// One piece of a line: the bytes before a "<" or ">" (`bracket`). The bytes
+// of a text or tag are collected in its pending buffer; one that lies within
+// the piece is loaded from the piece itself, which saves a copy.
+MIMOZABS_ALWAYS_INLINE void THTMLNodeStream::Cut(std::string_view piece, char bracket) {
+  std::string& pending = in_tag_ ? pending_tag_ : pending_text_;
+  if (in_tag_) {
+    if (bracket == '<') {  // a "<" inside a tag is dropped
+      pending.append(piece);
+      return;
+    }
+    in_tag_ = false;
+    if (pending.empty()) {
+      EmitTag(piece, true);
+    } else {
+      pending.append(piece);
+      EmitTag(pending, false);
+      pending.clear();
+    }
+  } else if (bracket == '>') {
+    // A stray ">" makes a tag with an empty name; the text goes on.
+    pending.append(piece);
+    EmitTag({}, false);
+  } else {
+    in_tag_ = true;
+    if (pending.empty()) {
+      if (!piece.empty()) EmitText(piece, true);
+    } else {
+      pending.append(piece);
+      EmitText(pending, false);
+      pending.clear();
+    }
+  }
+}
+
+// A line break joins the lines of a text; the lines of a tag join without one.
+void THTMLNodeStream::EndLine() {
+  if (!in_tag_ && !pending_text_.empty()) pending_text_ += '\n';
+}
+
+// The place after the line end at `end` (a CR, an LF or CR LF); a CR that
+// ends the bytes leaves an LF at the start of the next bytes to skip.
+std::size_t THTMLNodeStream::AfterLineEnd(std::string_view bytes, std::size_t end) {
+  if (bytes[end] == '\r') {
+    if (end + 1 == bytes.size()) {
+      skip_lf_ = true;
+    } else if (bytes[end + 1] == '\n') {
+      ++end;
+    }
+  }
+  return end + 1;
+}
+
+// The lines are cut in the same scan as their pieces: a piece ends at a
+// bracket or at the line's end. A line that goes on past the bytes waits,
+// from its last piece on, for the next bytes.
 void THTMLNodeStream::Feed(std::string_view bytes, bool padded) {
   const std::size_t n = bytes.size();
   std::size_t p = 0;
@@ -430,79 +535,61 @@ void THTMLNodeStream::Feed(std::string_view bytes, bool padded) {
     skip_lf_ = false;
     if (bytes[0] == '\n') p = 1;
   }
-  while (p < n && !stopped_) {
-    std::size_t end = byte_scan::FindEither(bytes, p, '\r', '\n');
+  if (carrying_ && p < n && !stopped_) {
+    const std::size_t end = byte_scan::FindEither(bytes, p, '\r', '\n');
     if (end == n) {
       carry_.append(bytes, p, n - p);
+      return;
+    }
+    carry_.append(bytes, p, end - p);
+    Line(carry_);
+    carry_.clear();
+    carrying_ = false;
+    p = AfterLineEnd(bytes, end);
+  }
+  in_place_ = padded && keep_ == Keep::kCurrentNode;
+  while (p < n && !stopped_) {
+    const std::size_t q = byte_scan::FindAny(bytes, p, '<', '>', '\r', '\n');
+    if (q == n) {
+      carry_.assign(bytes, p, n - p);
       carrying_ = true;
       break;
     }
-    if (carrying_) {
-      carry_.append(bytes, p, end - p);
-      Line(carry_);
-      carry_.clear();
-      carrying_ = false;
-    } else {
-      in_place_ = padded && keep_ == Keep::kCurrentNode;
-      Line(bytes.substr(p, end - p));
-      in_place_ = false;
-    }
-    if (bytes[end] == '\r') {
-      if (end + 1 == n) {
-        skip_lf_ = true;
-      } else if (bytes[end + 1] == '\n') {
-        ++end;
+    const char c = bytes[q];
+    if (c == '<' || c == '>') {
+      Pumped(q - p + 1);
+      Cut(bytes.substr(p, q - p), c);
+      p = q + 1;
+      if (p == n) {  // the line goes on in the next bytes
+        carry_.clear();
+        carrying_ = true;
       }
+      continue;
     }
-    p = end + 1;
+    if (q > p) {
+      Pumped(q - p + 1);
+      (in_tag_ ? pending_tag_ : pending_text_).append(bytes, p, q - p);
+    }
+    EndLine();
+    p = AfterLineEnd(bytes, q);
   }
+  in_place_ = false;
 }
 
-// The bytes of a text or tag are collected in its pending buffer; one that
-// lies within a line is loaded from the line itself, which saves a copy.
 void THTMLNodeStream::Line(std::string_view rest) {
   const std::size_t n = rest.size();
   std::size_t p = 0;
   while (p < n && !stopped_) {
     const std::size_t q = byte_scan::FindEither(rest, p, '<', '>');
     Pumped(q - p + 1);
-    std::string& pending = in_tag_ ? pending_tag_ : pending_text_;
     if (q == n) {
-      pending.append(rest, p, n - p);
+      (in_tag_ ? pending_tag_ : pending_text_).append(rest, p, n - p);
       break;
     }
-    const std::string_view piece = rest.substr(p, q - p);
+    Cut(rest.substr(p, q - p), rest[q]);
     p = q + 1;
-    if (in_tag_) {
-      if (rest[q] == '<') {  // a "<" inside a tag is dropped
-        pending.append(piece);
-        continue;
-      }
-      in_tag_ = false;
-      if (pending.empty()) {
-        EmitTag(piece, true);
-      } else {
-        pending.append(piece);
-        EmitTag(pending, false);
-        pending.clear();
-      }
-    } else if (rest[q] == '>') {
-      // A stray ">" makes a tag with an empty name; the text goes on.
-      pending.append(piece);
-      EmitTag({}, false);
-    } else {
-      in_tag_ = true;
-      if (pending.empty()) {
-        if (!piece.empty()) EmitText(piece, true);
-      } else {
-        pending.append(piece);
-        EmitText(pending, false);
-        pending.clear();
-      }
-    }
   }
-  // A line break joins the lines of a text; the lines of a tag join without one.
-  if (!in_tag_ && !pending_text_.empty()) pending_text_ += '\n';
+  EndLine();
 }
 
 void THTMLNodeStream::Finish() {

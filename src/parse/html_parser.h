@@ -118,6 +118,10 @@ class THTMLNodeStream {
   void EmitTag(std::string_view text, bool inLine);
   void Emit();
   bool Pumped(std::size_t bytes);
+  bool PumpIfDue();
+  void Cut(std::string_view piece, char bracket);
+  void EndLine();
+  std::size_t AfterLineEnd(std::string_view bytes, std::size_t end);
 
   TNodeArena& arena_;
   THTMLNodeSink* sink_;

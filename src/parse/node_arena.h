@@ -53,7 +53,7 @@ class TNodeArena {
   }
 
   // A copy of the bytes in the arena, followed by kPadding zero bytes, so that
-  // a word of eight bytes can be read at any place of the copy.
+  // sixteen bytes can be read at any place of the copy.
   std::string_view Store(std::string_view bytes) {
     if (bytes.empty()) return {};
     char* at = static_cast<char*>(Allocate(bytes.size() + kPadding));
@@ -61,7 +61,7 @@ class TNodeArena {
     std::memset(at + bytes.size(), 0, kPadding);
     return {at, bytes.size()};
   }
-  static constexpr std::size_t kPadding = 8;
+  static constexpr std::size_t kPadding = 16;
 
   // Makes every byte handed out so far free again, keeping the blocks for
   // what comes next. Under the address sanitizer the blocks are freed

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -135,14 +136,39 @@ bool ConvertLine(std::string_view line, bool substitute, std::string& out) {
     }
     const unsigned char b = src[i];
     if (b < 0x80) {
-      // A run of ASCII, eight bytes at a time while it lasts.
+      // A run of ASCII, eight bytes at a time while it lasts; the word that
+      // ends it is written whole (the output has room for eight bytes more)
+      // and the bytes before its first high byte kept.
       while (i + 8 <= limit) {
         std::uint64_t word;
         std::memcpy(&word, src + i, 8);
-        if (word & 0x8080808080808080u) break;
         std::memcpy(dst, &word, 8);
+        const std::uint64_t high = word & 0x8080808080808080u;
+        if (high != 0) {
+          const std::size_t ascii = std::endian::native == std::endian::little
+                                        ? static_cast<std::size_t>(std::countr_zero(high)) / 8
+                                        : static_cast<std::size_t>(std::countl_zero(high)) / 8;
+          dst += ascii;
+          i += ascii;
+          break;
+        }
         dst += 8;
         i += 8;
+      }
+      if (std::endian::native == std::endian::little && i + 8 > limit && i < limit &&
+          limit >= 8) {
+        // The last bytes before the limit: the eight that end there, shifted
+        // so that the ones before i drop out.
+        const std::size_t left = limit - i;
+        std::uint64_t word;
+        std::memcpy(&word, src + limit - 8, 8);
+        word >>= 8 * (8 - left);
+        std::memcpy(dst, &word, 8);
+        const std::uint64_t high = word & 0x8080808080808080u;
+        const std::size_t ascii =
+            high != 0 ? static_cast<std::size_t>(std::countr_zero(high)) / 8 : left;
+        dst += ascii;
+        i += ascii;
       }
       while (i < limit && src[i] < 0x80) *dst++ = static_cast<char>(src[i++]);
       continue;

@@ -20,7 +20,7 @@ std::size_t NaiveFind(const std::string& text, std::size_t from, std::string_vie
 TEST(ByteScan, FindsTheFirstOccurrenceFromAnyStart) {
   // Bytes near the values the word trick could confuse: 0x00, 0x7F, 0x80,
   // 0xFF and neighbours of the searched bytes.
-  const std::string alphabet = std::string("\x00\x01\x7f\x80\x81\xff;:<=>?\"#! ", 16) + "ab";
+  const std::string alphabet = std::string("\x00\x01\x7f\x80\x81\xff;:<=>?\"#! ", 16) + "ab\r\n";
   std::mt19937 random(11);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   for (int round = 0; round < 3000; ++round) {
@@ -32,6 +32,13 @@ TEST(ByteScan, FindsTheFirstOccurrenceFromAnyStart) {
       ASSERT_EQ(byte_scan::FindEither(text, from, '\x80', '\xff'),
                 NaiveFind(text, from, std::string_view("\x80\xff", 2)));
       ASSERT_EQ(byte_scan::FindAny(text, from, ' ', '"', '='), NaiveFind(text, from, " \"="));
+      ASSERT_EQ(byte_scan::FindAny(text, from, '<', '>', '\r', '\n'),
+                NaiveFind(text, from, "<>\r\n"));
+      // The padded scans read past the end, where a searched byte must not count.
+      const std::string padded = text + std::string(16, '<');
+      const std::string_view view(padded.data(), text.size());
+      ASSERT_EQ(byte_scan::FindPadded(view, from, '<'), NaiveFind(text, from, "<"));
+      ASSERT_EQ(byte_scan::FindEitherPadded(view, from, ' ', '<'), NaiveFind(text, from, " <"));
     }
   }
 }
