@@ -92,13 +92,15 @@ class BatchPipeline {
       spare_.pop_back();
     }
     queue_.push_back(std::exchange(current_, std::move(next)));
-    changed_.notify_all();
+    if (workerWaiting_) changed_.notify_all();
   }
 
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+      workerWaiting_ = true;
       changed_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+      workerWaiting_ = false;
       if (closing_ || failure_) return;
       Batch batch = std::move(queue_.front());
       queue_.pop_front();
@@ -115,19 +117,21 @@ class BatchPipeline {
       busy_ = false;
       spare_.push_back(std::move(batch));
       if (failure) failure_ = failure;
-      changed_.notify_all();
+      if (callerWaiting_) changed_.notify_all();
       if (failure_) return;
     }
   }
 
   template <class Moved>
   void WaitUntil(std::unique_lock<std::mutex>& lock, Moved moved, const std::function<void()>& pump) {
+    callerWaiting_ = true;
     while (!changed_.wait_for(lock, std::chrono::milliseconds(5), moved)) {
       if (!pump) continue;
       lock.unlock();
       pump();
       lock.lock();
     }
+    callerWaiting_ = false;
   }
 
   const std::size_t batchSize_;
@@ -139,6 +143,10 @@ class BatchPipeline {
   std::vector<Batch> spare_;
   bool busy_ = false;
   bool closing_ = false;
+  // Who sleeps on `changed_`: a thread that waits for nobody needs no wake-up
+  // (which costs a system call).
+  bool workerWaiting_ = false;
+  bool callerWaiting_ = false;
   std::exception_ptr failure_;  // the first exception of `finish`; the helper then stops
   std::thread thread_;
 };

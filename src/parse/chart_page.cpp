@@ -112,9 +112,9 @@ struct RowDraft {
   bool soon = false;  // starts before 04:00 of the day after today
 };
 
-// Rows handed on in batches of this many; a page of fewer rows never starts
-// a helper thread.
-constexpr std::size_t kDraftBatch = 256;
+// Rows handed on in batches of this many (each hand-over may wake the helper
+// thread); a page of fewer rows never starts one.
+constexpr std::size_t kDraftBatch = 1024;
 
 // Walks the page's nodes as the tokenizer cuts them, one at a time: every
 // rule looks no further back than the state it keeps itself, so no node
@@ -419,8 +419,8 @@ class ChartPageReader : public THTMLNodeSink {
   void FinishRow(const RowDraft& row) {
     const DateTime end = row.end;
     // The row's texts are worked on in buffers kept from row to row.
-    std::string& title = row_title_;
-    std::string& memo = row_memo_;
+    std::string& title = finishing_.title;
+    std::string& memo = finishing_.memo;
     title.assign(row.title);
     memo.assign(row.memo);
     title = FoldTitleBrackets(std::move(title));
@@ -430,7 +430,8 @@ class ChartPageReader : public THTMLNodeSink {
     MoveMarkers(title, memo);
     AppendExtensionNotice(memo, end);
 
-    url_.assign(c_.siteBase).append(row.urlPath);
+    std::string& url = finishing_.url;
+    url.assign(c_.siteBase).append(row.urlPath);
     TMemTable& table = c_.tableMas;
     const MasFields& f = fields_;
     table.Append();
@@ -439,7 +440,7 @@ class ChartPageReader : public THTMLNodeSink {
     table.SetDateTime(f.end, end);
     table.SetText(f.title, title);
     table.SetText(f.memo, memo);
-    table.SetText(f.url, url_);
+    table.SetText(f.url, url);
     table.SetText(f.gcode, "");
     table.SetText(f.filler, "");
     table.SetInteger(f.category, row.category);
@@ -491,14 +492,18 @@ class ChartPageReader : public THTMLNodeSink {
   std::string title_;
   std::string memo_;
   std::string url_path_;
-  std::string url_;  // the row's url
-  std::string row_title_;
-  std::string row_memo_;
   int rows_ = 0;
   std::size_t handled_ = 0;  // nodes handled so far
   TNodeArena arena_;         // the current node's bytes
   std::string piece_;        // the current piece of the converted page
   const std::function<void()> pump_;
+  // The buffers of FinishRow, which may run on the pipeline's helper thread:
+  // on cache lines of their own, away from what the walk reads and writes.
+  struct alignas(64) Finishing {
+    std::string title;
+    std::string memo;
+    std::string url;
+  } finishing_;
   // Last, so that its helper thread stops before anything it uses goes.
   BatchPipeline<RowDraft> drafts_;
 };

@@ -54,7 +54,9 @@ enum class TableErrc {
 const std::error_category& TableErrorCategory();
 std::error_code make_error_code(TableErrc e);
 
-class TMemTable {
+// Cache-line aligned: a table filled on a helper thread shares no cache line
+// with its neighbours, which the calling thread may read all the while.
+class alignas(64) TMemTable {
  public:
   enum class State { Browse, Insert, Edit };
 
