@@ -22,6 +22,9 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # C++ standard headers are lower-case names without an extension or a folder:
 # <windows.h>, <sys/stat.h>, <unistd.h>, <QString> and <QtCore/...> are not.
 STANDARD = re.compile(r"^[a-z_0-9]+$")
+# The compiler's own headers of processor instructions, which are neither a
+# toolkit nor the system: the byte scans use SSE2 where the target has it.
+COMPILER_INTRINSICS = {"emmintrin.h"}
 
 
 def check(root: pathlib.Path) -> list[str]:
@@ -37,7 +40,7 @@ def check(root: pathlib.Path) -> list[str]:
                     continue
                 kind, name = match.groups()
                 if kind == "<":
-                    if not STANDARD.match(name):
+                    if not STANDARD.match(name) and name not in COMPILER_INTRINSICS:
                         faults.append(f"{where}:{number}: <{name}> is not a standard C++ header")
                     continue
                 target = name.split("/", 1)[0] if "/" in name else layer
