@@ -11,7 +11,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIMOZABS_WERROR
 cmake --build build -j "$(nproc)"
 mkdir -p out/bench
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(bench_convert bench_convert_tokenize bench_tokenizer bench_text_rules
+[ ${#names[@]} -gt 0 ] || names=(bench_convert bench_convert_tokenize bench_tokenizer bench_text_rules bench_row_rules
                                  bench_store bench_page bench_reader bench_pass bench_xmltv)
 for name in "${names[@]}"; do
   echo "== $name"
