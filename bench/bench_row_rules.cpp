@@ -13,7 +13,6 @@
 #include "parse/programme_text.h"
 #include "platform/clock.h"
 #include "platform/codec.h"
-#include "text/extension_notice.h"
 
 namespace mimozabs {
 namespace {
@@ -60,12 +59,7 @@ void RunRows(benchmark::State& state, const Rows& rows) {
     for (const auto& [t, m] : rows) {
       title.assign(t);
       memo.assign(m);
-      title = FoldTitleBrackets(std::move(title));
-      memo = FoldMemoBrackets(std::move(memo));
-      AddMaximumExtensionWarning(memo);
-      DropLeadingTime(title, memo);
-      MoveMarkers(title, memo);
-      AppendExtensionNotice(memo, end);
+      CleanRowTexts(title, memo, end);
       benchmark::DoNotOptimize(title.data());
       benchmark::DoNotOptimize(memo.data());
     }

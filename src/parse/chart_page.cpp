@@ -20,7 +20,6 @@
 #include "platform/temp_files.h"
 #include "store/station_tables.h"
 #include "text/date_text.h"
-#include "text/extension_notice.h"
 #include "text/int_text.h"
 #include "text/page_convert.h"
 #include "text/sjis_search.h"
@@ -423,12 +422,7 @@ class ChartPageReader : public THTMLNodeSink {
     std::string& memo = finishing_.memo;
     title.assign(row.title);
     memo.assign(row.memo);
-    title = FoldTitleBrackets(std::move(title));
-    memo = FoldMemoBrackets(std::move(memo));
-    AddMaximumExtensionWarning(memo);
-    DropLeadingTime(title, memo);
-    MoveMarkers(title, memo);
-    AppendExtensionNotice(memo, end);
+    CleanRowTexts(title, memo, end);
 
     std::string& url = finishing_.url;
     url.assign(c_.siteBase).append(row.urlPath);

@@ -5,6 +5,7 @@
 
 #include "parse/byte_text.h"
 #include "platform/codec.h"
+#include "text/extension_notice.h"
 #include "text/int_text.h"
 #include "text/sjis_search.h"
 
@@ -190,6 +191,15 @@ void MoveMarkers(std::string& title, std::string& memo) {
   MoveMarker(title, memo, l.newMark, [](std::string& t, const std::string& m) { t.insert(0, m); });
   MoveMarker(title, memo, l.endMark, [](std::string& t, const std::string& m) { t += m; });
   MoveMarker(title, memo, l.repeatMark, [](std::string& t, const std::string& m) { t += m; });
+}
+
+void CleanRowTexts(std::string& title, std::string& memo, DateTime end) {
+  title = FoldTitleBrackets(std::move(title));
+  memo = FoldMemoBrackets(std::move(memo));
+  AddMaximumExtensionWarning(memo);
+  DropLeadingTime(title, memo);
+  MoveMarkers(title, memo);
+  AppendExtensionNotice(memo, end);
 }
 
 }  // namespace mimozabs

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/clock.h"
+
 namespace mimozabs {
 
 // "(終)" becomes "【終】" and "[字]" "【文字】"; then the brackets ［ ］ （ ） [ ]
@@ -24,5 +26,10 @@ void DropLeadingTime(std::string& title, std::string& memo);
 // "【新】" moves from the memo to the front of the title, "【終】" and "【再】"
 // to its end (each only once in the title).
 void MoveMarkers(std::string& title, std::string& memo);
+
+// Every rule of one programme row in the reader's order: the brackets, the
+// maximum-extension warning, the leading time, the markers, and the
+// extension notice for a programme that ends at `end`.
+void CleanRowTexts(std::string& title, std::string& memo, DateTime end);
 
 }  // namespace mimozabs

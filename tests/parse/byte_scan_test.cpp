@@ -20,7 +20,7 @@ std::size_t NaiveFind(const std::string& text, std::size_t from, std::string_vie
 TEST(ByteScan, FindsTheFirstOccurrenceFromAnyStart) {
   // Bytes near the values the word trick could confuse: 0x00, 0x7F, 0x80,
   // 0xFF and neighbours of the searched bytes.
-  const std::string alphabet = std::string("\x00\x01\x7f\x80\x81\xff;:<=>?\"#! ", 16) + "ab\r\n";
+  const std::string alphabet = std::string("\x00\x01\x7f\x80\x81\xff;:<=>?\"#! ", 16) + "ab";
   std::mt19937 random(11);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   for (int round = 0; round < 3000; ++round) {
@@ -32,6 +32,18 @@ TEST(ByteScan, FindsTheFirstOccurrenceFromAnyStart) {
       ASSERT_EQ(byte_scan::FindEither(text, from, '\x80', '\xff'),
                 NaiveFind(text, from, std::string_view("\x80\xff", 2)));
       ASSERT_EQ(byte_scan::FindAny(text, from, ' ', '"', '='), NaiveFind(text, from, " \"="));
+    }
+  }
+}
+
+TEST(ByteScan, FourByteAndPaddedScansFindTheFirstOccurrenceFromAnyStart) {
+  const std::string alphabet = std::string("\x00\x01\x7f\x80\x81\xff;:<=>?\"#! ", 16) + "ab\r\n";
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(round % 40, 'x');
+    for (char& c : text) c = alphabet[pick(random)];
+    for (std::size_t from = 0; from <= text.size(); ++from) {
       ASSERT_EQ(byte_scan::FindAny(text, from, '<', '>', '\r', '\n'),
                 NaiveFind(text, from, "<>\r\n"));
       // The padded scans read past the end, where a searched byte must not count.
