@@ -191,7 +191,6 @@ class ChartPageReader : public THTMLNodeSink {
     RequireConverted(converted, pump_);
   }
 
-
   // Feeds the converted page to the stream a piece at a time, as the
   // conversion writes it, until its end or until the stream stops. The nodes
   // view the piece where it lies.
