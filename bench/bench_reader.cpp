@@ -98,12 +98,10 @@ std::size_t Bytes(const std::vector<std::string>& pages) {
 
 const char* const kInputNames[] = {"16 sample pages", "one 32 MB page", "one 64 MB page"};
 
-// Conversion and tokenizing alone, in memory: the page read, each LF line
-// converted into the tokenizer's lines, the lines tokenized. The node count.
-std::size_t ConvertAndTokenize(const std::string& path) {
+// Each LF line of the page at `path` (a CR before the LF dropped), in order.
+template <class Take>
+void ForEachPageLine(const std::string& path, Take take) {
   const Result<std::string> page = ReadWholeFile(path);
-  THTMLParser parser;
-  parser.Pump = [] { benchmark::ClobberMemory(); };
   const std::string_view bytes = page ? std::string_view(*page) : std::string_view();
   std::size_t from = 0;
   while (from < bytes.size()) {
@@ -111,9 +109,17 @@ std::size_t ConvertAndTokenize(const std::string& path) {
     if (lf == std::string_view::npos) lf = bytes.size();
     std::string_view line = bytes.substr(from, lf - from);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    ConvertPageLine(line, parser.Lines.emplace_back());
+    take(line);
     from = lf + 1;
   }
+}
+
+// Conversion and tokenizing alone, in memory: the page read, each LF line
+// converted into the tokenizer's lines, the lines tokenized. The node count.
+std::size_t ConvertAndTokenize(const std::string& path) {
+  THTMLParser parser;
+  parser.Pump = [] { benchmark::ClobberMemory(); };
+  ForEachPageLine(path, [&](std::string_view line) { ConvertPageLine(line, parser.Lines.emplace_back()); });
   parser.Parse();
   return parser.Nodes.size();
 }
@@ -128,23 +134,15 @@ std::size_t ConvertAndStream(const std::string& path) {
       return true;
     }
   } drop;
-  const Result<std::string> page = ReadWholeFile(path);
   TNodeArena arena;
   const std::function<void()> pump = [] { benchmark::ClobberMemory(); };
   THTMLNodeStream stream(arena, &drop, THTMLNodeStream::Keep::kCurrentNode, pump);
-  const std::string_view bytes = page ? std::string_view(*page) : std::string_view();
   std::string converted;
-  std::size_t from = 0;
-  while (from < bytes.size()) {
-    std::size_t lf = bytes.find('\n', from);
-    if (lf == std::string_view::npos) lf = bytes.size();
-    std::string_view line = bytes.substr(from, lf - from);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  ForEachPageLine(path, [&](std::string_view line) {
     converted.clear();
     ConvertPageLine(line, converted);
     stream.Line(converted);
-    from = lf + 1;
-  }
+  });
   stream.Finish();
   return stream.NodeCount();
 }

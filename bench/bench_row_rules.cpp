@@ -19,6 +19,14 @@ namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
+// The rows' texts in Shift-JIS.
+template <std::size_t N>
+Rows InShiftJis(const std::pair<const char8_t*, const char8_t*> (&rows)[N]) {
+  Rows out;
+  for (const auto& [title, memo] : rows) out.emplace_back(Sj(title), Sj(memo));
+  return out;
+}
+
 Rows SampleRows() {
   const std::pair<const char8_t*, const char8_t*> rows[] = {
       {u8"30 ニュース", u8"全国と世界のニュース。"},
@@ -34,9 +42,7 @@ Rows SampleRows() {
       {u8"趣味の園芸", u8"放送時間は変更の可能性・以降変更あり"},
       {u8"国会中継", u8"最大延長あり　延長注意　延長の場合あり"},
   };
-  Rows out;
-  for (const auto& [title, memo] : rows) out.emplace_back(Sj(title), Sj(memo));
-  return out;
+  return InShiftJis(rows);
 }
 
 Rows PlainRows() {
@@ -46,9 +52,7 @@ Rows PlainRows() {
       {u8"名曲アルバム", u8"ショパン作曲「雨だれ」。ピアノ・山田花子。"},
       {u8"ＢＳニュース", u8"国内外のニュースと気象情報をお伝えします。"},
   };
-  Rows out;
-  for (const auto& [title, memo] : rows) out.emplace_back(Sj(title), Sj(memo));
-  return out;
+  return InShiftJis(rows);
 }
 
 void RunRows(benchmark::State& state, const Rows& rows) {

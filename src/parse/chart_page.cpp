@@ -177,28 +177,27 @@ class ChartPageReader : public THTMLNodeSink {
     const Result<std::uint64_t> size = FileSize(path_);
     const bool alongside = size && *size >= ConvertedPage::kAlongsideFrom;
     ConvertedPage converted(path_, *temp, alongside);
-    if (!alongside) RequireConverted(converted, pump_);
+    if (!alongside) RequireConverted(converted);
     if (!c_.fastMode) {
       // The range is the page's node count, known before the first node is
       // read: a first pass over the page counts them without making them.
       THTMLNodeStream counter(arena_, nullptr, THTMLNodeStream::Keep::kCurrentNode, pump_);
-      StreamPage(*temp, converted, counter, pump_);
+      StreamPage(*temp, converted, counter);
       c_.view.SetProgressRange(0, static_cast<int>(counter.NodeCount()));
       c_.view.SetProgressPosition(0);
     }
     THTMLNodeStream stream(arena_, this, THTMLNodeStream::Keep::kCurrentNode, pump_);
-    if (!Cancelled()) StreamPage(*temp, converted, stream, pump_);
-    RequireConverted(converted, pump_);
+    if (!Cancelled()) StreamPage(*temp, converted, stream);
+    RequireConverted(converted);
   }
 
   // Feeds the converted page to the stream a piece at a time, as the
   // conversion writes it, until its end or until the stream stops. The nodes
   // view the piece where it lies.
-  void StreamPage(const std::string& temp, ConvertedPage& converted, THTMLNodeStream& stream,
-                  const std::function<void()>& pump) {
+  void StreamPage(const std::string& temp, ConvertedPage& converted, THTMLNodeStream& stream) {
     Result<File> file = File::OpenRead(temp);
     if (!file) {
-      RequireConverted(converted, pump);  // a failed conversion tells first
+      RequireConverted(converted);  // a failed conversion tells first
       Fail(path_, "cannot read the converted page", file.error());
     }
     // Below the allocator's threshold for a mapping of its own, so that the
@@ -206,19 +205,19 @@ class ChartPageReader : public THTMLNodeSink {
     constexpr std::size_t kPiece = std::size_t{64} << 10;
     piece_.resize(kPiece + TNodeArena::kPadding);
     while (!stream.Stopped()) {
-      const Result<std::size_t> got = converted.Read(*file, piece_.data(), kPiece, pump);
+      const Result<std::size_t> got = converted.Read(*file, piece_.data(), kPiece, pump_);
       if (!got) Fail(path_, "cannot read the converted page", got.error());
       if (*got == 0) break;
       stream.Feed(std::string_view(piece_.data(), *got), true);
     }
     // A page whose conversion broke off gives no last node.
-    if (!stream.Stopped()) RequireConverted(converted, pump);
+    if (!stream.Stopped()) RequireConverted(converted);
     stream.Finish();
   }
 
   // Ends the call when the conversion did not give the whole page.
-  void RequireConverted(ConvertedPage& converted, const std::function<void()>& pump) {
-    const PageConversion& conversion = converted.Finish(pump);
+  void RequireConverted(ConvertedPage& converted) {
+    const PageConversion& conversion = converted.Finish(pump_);
     if (conversion.status != PageConversion::Status::kConverted) {
       Fail(path_, "cannot convert the page", conversion.error);
     }

@@ -98,20 +98,26 @@ TEST(BatchPipelineTest, WaitingRunsThePump) {
 }
 
 TEST(BatchPipelineTest, ItemObjectsAreReused) {
-  // A string's buffer stays with its slot from batch to batch.
-  std::vector<std::size_t> capacities;
+  // A slot handed out again keeps its string's buffer: of 200 items in
+  // batches of 2, only the few objects ever made arrive without one.
+  std::vector<std::string> finished;
   BatchPipeline<std::string> pipeline(2, [&](std::string* items, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) capacities.push_back(items[i].capacity());
+    for (std::size_t i = 0; i < n; ++i) finished.push_back(items[i]);
   });
-  for (int i = 0; i < 20; ++i) {
+  int fresh = 0;
+  for (int i = 0; i < 200; ++i) {
     std::string& slot = pipeline.Next();
-    if (slot.capacity() < 100) slot.reserve(100);
-    slot = "x";
+    if (slot.capacity() < 100) {
+      ++fresh;
+      slot.reserve(100);
+    }
+    slot = std::to_string(i);
     pipeline.Commit({});
   }
   pipeline.Drain({});
-  ASSERT_EQ(capacities.size(), 20u);
-  for (const std::size_t capacity : capacities) EXPECT_GE(capacity, 100u);
+  ASSERT_EQ(finished.size(), 200u);
+  EXPECT_EQ(finished.back(), "199");
+  EXPECT_LT(fresh, 50);
 }
 
 }  // namespace

@@ -17,33 +17,35 @@ std::size_t NaiveFind(const std::string& text, std::size_t from, std::string_vie
   return text.size();
 }
 
-TEST(ByteScan, FindsTheFirstOccurrenceFromAnyStart) {
-  // Bytes near the values the word trick could confuse: 0x00, 0x7F, 0x80,
-  // 0xFF and neighbours of the searched bytes.
-  const std::string alphabet = std::string("\x00\x01\x7f\x80\x81\xff;:<=>?\"#! ", 16) + "ab";
+// Bytes near the values the word trick could confuse: 0x00, 0x7F, 0x80,
+// 0xFF and neighbours of the searched bytes.
+const std::string kConfusable = std::string("\x00\x01\x7f\x80\x81\xff;:<=>?\"#! ", 16) + "ab";
+
+// `check(text, from)` for random texts of up to 39 bytes of `alphabet` and
+// every start in them.
+template <class Check>
+void ForRandomTexts(const std::string& alphabet, Check check) {
   std::mt19937 random(11);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   for (int round = 0; round < 3000; ++round) {
     std::string text(round % 40, 'x');
     for (char& c : text) c = alphabet[pick(random)];
-    for (std::size_t from = 0; from <= text.size(); ++from) {
+    for (std::size_t from = 0; from <= text.size(); ++from) check(text, from);
+  }
+}
+
+TEST(ByteScan, FindsTheFirstOccurrenceFromAnyStart) {
+  ForRandomTexts(kConfusable, [](const std::string& text, std::size_t from) {
       ASSERT_EQ(byte_scan::Find(text, from, '<'), NaiveFind(text, from, "<"));
       ASSERT_EQ(byte_scan::FindEither(text, from, '<', '>'), NaiveFind(text, from, "<>"));
       ASSERT_EQ(byte_scan::FindEither(text, from, '\x80', '\xff'),
                 NaiveFind(text, from, std::string_view("\x80\xff", 2)));
       ASSERT_EQ(byte_scan::FindAny(text, from, ' ', '"', '='), NaiveFind(text, from, " \"="));
-    }
-  }
+  });
 }
 
 TEST(ByteScan, FourByteAndPaddedScansFindTheFirstOccurrenceFromAnyStart) {
-  const std::string alphabet = std::string("\x00\x01\x7f\x80\x81\xff;:<=>?\"#! ", 16) + "ab\r\n";
-  std::mt19937 random(11);
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  for (int round = 0; round < 3000; ++round) {
-    std::string text(round % 40, 'x');
-    for (char& c : text) c = alphabet[pick(random)];
-    for (std::size_t from = 0; from <= text.size(); ++from) {
+  ForRandomTexts(kConfusable + "\r\n", [](const std::string& text, std::size_t from) {
       ASSERT_EQ(byte_scan::FindAny(text, from, '<', '>', '\r', '\n'),
                 NaiveFind(text, from, "<>\r\n"));
       // The padded scans read past the end, where a searched byte must not count.
@@ -51,8 +53,7 @@ TEST(ByteScan, FourByteAndPaddedScansFindTheFirstOccurrenceFromAnyStart) {
       const std::string_view view(padded.data(), text.size());
       ASSERT_EQ(byte_scan::FindPadded(view, from, '<'), NaiveFind(text, from, "<"));
       ASSERT_EQ(byte_scan::FindEitherPadded(view, from, ' ', '<'), NaiveFind(text, from, " <"));
-    }
-  }
+  });
 }
 
 TEST(ByteScan, UpperCasesEveryAsciiLetterAndNothingElse) {

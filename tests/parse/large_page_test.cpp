@@ -121,9 +121,8 @@ TEST_P(ConvertedPageTest, ReadsBackThePlainConversion) {
   ASSERT_TRUE(file);
   std::string got;
   char piece[4096];
-  int pumps = 0;
   for (;;) {
-    const Result<std::size_t> n = converted.Read(*file, piece, sizeof piece, [&] { ++pumps; });
+    const Result<std::size_t> n = converted.Read(*file, piece, sizeof piece, [] {});
     ASSERT_TRUE(n);
     if (*n == 0) break;
     got.append(piece, *n);
