@@ -163,32 +163,61 @@ class ChartPageReader : public THTMLNodeSink {
  private:
   bool Cancelled() const { return c_.flags.StopRequested || c_.flags.SkipRequested; }
 
-  // Converts, tokenizes and walks the page; rows go to the drafts.
+  // Converts, tokenizes and walks the page; rows go to the drafts. A large
+  // page goes through a temporary file, converted alongside the reading; a
+  // smaller one is converted in memory.
   void Read() {
     SetPageBaseFromFileName();
+    const Result<std::uint64_t> size = FileSize(path_);
+    if (size && *size >= ConvertedPage::kAlongsideFrom) {
+      ReadThroughTempFile();
+    } else {
+      ReadInMemory();
+    }
+  }
+
+  void ReadInMemory() {
+    const PageConversion conversion = ConvertPageText(path_, page_);
+    if (conversion.status != PageConversion::Status::kConverted) {
+      Fail(path_, "cannot convert the page", conversion.error);
+    }
+    const std::size_t bytes = page_.size();
+    page_.append(TNodeArena::kPadding, '\0');  // the nodes view the page where it lies
+    const std::string_view text(page_.data(), bytes);
+    if (!c_.fastMode) {
+      THTMLNodeStream counter(arena_, nullptr, THTMLNodeStream::Keep::kCurrentNode, pump_);
+      counter.Feed(text, true);
+      counter.Finish();
+      StartProgress(counter.NodeCount());
+    }
+    if (Cancelled()) return;
+    THTMLNodeStream stream(arena_, this, THTMLNodeStream::Keep::kCurrentNode, pump_);
+    stream.Feed(text, true);
+    stream.Finish();
+  }
+
+  void ReadThroughTempFile() {
     Result<std::string> temp = c_.tempFolder.empty()
                                    ? MakeTempFileName(c_.clock)
                                    : MakeTempFileNameIn(c_.tempFolder, c_.clock);
     if (!temp) Fail(path_, "cannot make a temporary file", temp.error());
     TempFileGuard guard(*temp);
-    // A large page is converted alongside the reading; a page that could not
-    // be opened, or a destination that could not be written, leaves nothing
-    // to load: as a failed load, it ends the call.
-    const Result<std::uint64_t> size = FileSize(path_);
-    const bool alongside = size && *size >= ConvertedPage::kAlongsideFrom;
-    ConvertedPage converted(path_, *temp, alongside);
-    if (!alongside) RequireConverted(converted);
+    ConvertedPage converted(path_, *temp, true);
     if (!c_.fastMode) {
       // The range is the page's node count, known before the first node is
       // read: a first pass over the page counts them without making them.
       THTMLNodeStream counter(arena_, nullptr, THTMLNodeStream::Keep::kCurrentNode, pump_);
       StreamPage(*temp, converted, counter);
-      c_.view.SetProgressRange(0, static_cast<int>(counter.NodeCount()));
-      c_.view.SetProgressPosition(0);
+      StartProgress(counter.NodeCount());
     }
     THTMLNodeStream stream(arena_, this, THTMLNodeStream::Keep::kCurrentNode, pump_);
     if (!Cancelled()) StreamPage(*temp, converted, stream);
     RequireConverted(converted);
+  }
+
+  void StartProgress(std::size_t nodes) {
+    c_.view.SetProgressRange(0, static_cast<int>(nodes));
+    c_.view.SetProgressPosition(0);
   }
 
   // Feeds the converted page to the stream a piece at a time, as the
@@ -488,6 +517,7 @@ class ChartPageReader : public THTMLNodeSink {
   std::size_t handled_ = 0;  // nodes handled so far
   TNodeArena arena_;         // the current node's bytes
   std::string piece_;        // the current piece of the converted page
+  std::string page_;         // a small page, converted whole
   const std::function<void()> pump_;
   // The buffers of FinishRow, which may run on the pipeline's helper thread:
   // on cache lines of their own, away from what the walk reads and writes.

@@ -29,7 +29,8 @@ struct ChartPageContext {
   // after conversion and the header cell's id from its 18th byte on.
   std::vector<std::string>& stationNames;
   std::vector<std::string>& stationIds;
-  // Folder (UTF-8, ending in "/") for the converted page's temporary file.
+  // Folder (UTF-8, ending in "/") for the temporary file of a large page
+  // (a smaller one is converted in memory).
   std::string tempFolder;
 };
 
@@ -37,7 +38,7 @@ struct ChartPageContext {
 // hh + ".html" gives the page's day). Returns the number of rows appended, or
 // 0 when that is below three rows per station header; the rows stay in the
 // table either way. Throws std::runtime_error (message in Shift-JIS) when
-// the page cannot be converted or read, after removing the temporary file.
+// the page cannot be converted or read, after removing any temporary file.
 int ParseChartPage(const std::string& path, ChartPageContext& context);
 
 // The month and day digits of a cache page name, or false when the file name

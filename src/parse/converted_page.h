@@ -1,7 +1,7 @@
-// A chart page converted into its temporary file and read back as it grows.
-// A large page is converted on a helper thread while the reader already
-// tokenizes what is written; a small one is converted before the first read
-// (a thread would cost more than it saves).
+// A large chart page converted into its temporary file and read back as it
+// grows: converted on a helper thread while the reader already tokenizes
+// what is written (or before the first read, when no thread can be had). The
+// reader converts a smaller page in memory instead (ConvertPageText).
 #pragma once
 
 #include <condition_variable>

@@ -65,5 +65,8 @@ PageConversion ConvertPageFile(const std::string& source, const std::string& des
 inline constexpr std::size_t kHandOverBytes = std::size_t{64} << 10;
 PageConversion ConvertPageFile(const std::string& source, const std::string& destination,
                                const std::function<void()>& handedOver);
+// The same conversion into `out` (emptied first) instead of a file: the
+// bytes that `destination` would hold. kNoDestination never comes.
+PageConversion ConvertPageText(const std::string& source, std::string& out);
 
 }  // namespace mimozabs

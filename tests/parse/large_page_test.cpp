@@ -104,6 +104,18 @@ TEST_F(LargePageTest, StopPartWayKeepsEveryRowReadBeforeIt) {
   EXPECT_TRUE(std::filesystem::is_empty(TempFolder()));
 }
 
+// A page below the large-page size is converted in memory: it reads the same
+// without a temporary folder, where a large page cannot be read.
+TEST_F(LargePageTest, OnlyALargePageNeedsTheTemporaryFolder) {
+  const std::vector<std::string> one = RowsOfOnePage();
+  std::filesystem::remove_all(TempFolder());
+  const std::string page = StoredPage();
+  EXPECT_EQ(ParseHtml(page), static_cast<int>(one.size()));
+  EXPECT_EQ(RowLines(tableMas), one);
+  EXPECT_THROW(ParseHtml(Repeated(page, ConvertedPage::kAlongsideFrom / page.size() + 2)),
+               std::runtime_error);
+}
+
 // The converted page read back as it grows gives the bytes of the plain
 // conversion, on a helper thread or not; a source that cannot be opened
 // gives no byte and says so.
