@@ -177,6 +177,7 @@ class ChartPageReader : public THTMLNodeSink {
   }
 
   void ReadInMemory() {
+    finishAtOnce_ = true;
     const PageConversion conversion = ConvertPageText(path_, page_);
     if (conversion.status != PageConversion::Status::kConverted) {
       Fail(path_, "cannot convert the page", conversion.error);
@@ -420,13 +421,14 @@ class ChartPageReader : public THTMLNodeSink {
     category_ = 0;
   }
 
-  // The row of the cell just closed, handed on to be finished. The texts
-  // change places with the draft's, so that no buffer is allocated anew.
+  // The row of the cell just closed, finished at once (a small page) or
+  // handed on to be finished. The texts change places with the draft's, so
+  // that no buffer is allocated anew.
   void AppendRow() {
     const DateTime end = (start_ > pageBase_ ? start_ : pageBase_) + minutes{duration_};
     duration_ = 0;
     const DateTime soon = DateTime{c_.clock.Today() + days{1}} + hours{4};
-    RowDraft& row = drafts_.Next();
+    RowDraft& row = finishAtOnce_ ? draft_ : drafts_.Next();
     row.start = start_;
     row.end = end;
     row.station.assign(station_);
@@ -435,7 +437,11 @@ class ChartPageReader : public THTMLNodeSink {
     row.urlPath.swap(url_path_);
     row.category = category_;
     row.soon = start_ < soon;
-    drafts_.Commit(pump_);
+    if (finishAtOnce_) {
+      FinishRow(row);
+    } else {
+      drafts_.Commit(pump_);
+    }
     ++rows_;
   }
 
@@ -518,6 +524,8 @@ class ChartPageReader : public THTMLNodeSink {
   TNodeArena arena_;         // the current node's bytes
   std::string piece_;        // the current piece of the converted page
   std::string page_;         // a small page, converted whole
+  bool finishAtOnce_ = false;  // a small page's rows are finished as they close
+  RowDraft draft_;             // the row being finished at once
   const std::function<void()> pump_;
   // The buffers of FinishRow, which may run on the pipeline's helper thread:
   // on cache lines of their own, away from what the walk reads and writes.

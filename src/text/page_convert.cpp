@@ -346,8 +346,9 @@ PageConversion ConvertPageText(const std::string& source, std::string& out) {
   // LF is still a line when any byte of it (even a CR) stands before the end.
   std::string_view rest(page);
   if (const std::size_t mark = rest.find('\x1A'); mark != std::string_view::npos) rest = rest.substr(0, mark);
-  // Room for the worst case of the conversion, so that the output grows once.
-  out.reserve(2 * rest.size() + 64);
+  // Room for the usual output: Japanese text is shorter in Shift-JIS, and
+  // each line gains a CR. A page that needs more grows as a string does.
+  out.reserve(rest.size() + rest.size() / 8 + 64);
   std::string withoutCr;
   while (!rest.empty()) {
     const std::size_t lf = rest.find('\n');

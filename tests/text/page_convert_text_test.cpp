@@ -37,7 +37,7 @@ TEST_F(ConvertPageTextTest, LineEndsAsTheFileConversion) {
   const char* const cases[] = {
       "",          "\n",         "\r",          "\r\r",        "\x1A",       "a\x1A",
       "\r\x1A",    "a\n\x1A",    "a\n\r",       "a\n\r\x1A",   "a\r\nb",     "a\rb\r\r\n",
-      "\n\n",      "a\nb\x1A" "c\nd\n",       "\xE3\x81\n\xE6\x96\xB0\n",  "x\xF0\x9F\x88\x9Fy",
+      "\n\n",      "a\nb\032c\nd\n",         "\xE3\x81\n\xE6\x96\xB0\n",  "x\xF0\x9F\x88\x9Fy",
       "\xE3\r\x81\x82\n",  // a CR inside a character: dropped, the character whole again
   };
   for (const char* page : cases) ExpectSameAsFile(page, page);
