@@ -1,12 +1,12 @@
 // The chart page reader against its own first two steps, side by side in one
 // run: on the sixteen pages of one sample-site day and on one large page (the
 // sample site's cells repeated, 32 MB and twice that), the whole reader
-// (conversion into its temporary file, tokenizing, cell rules, rows) beside
-// conversion and tokenizing alone, in memory, on the same bytes (all nodes
-// held, as THTMLParser makes them, and one at a time as the reader takes
-// them); and the
-// whole process (`mimozabs-inspect page`) beside Python's html.parser on the
-// same page, with the peak memory of each.
+// (conversion, in memory for a page under 1 MB and into its temporary file
+// for a larger one, tokenizing, cell rules, rows) beside conversion and
+// tokenizing alone, in memory, on the same bytes (all nodes held, as
+// THTMLParser makes them, and one at a time as the reader takes them); and
+// the whole process (`mimozabs-inspect page`) beside Python's html.parser on
+// the same page, with the peak memory of each.
 //
 //   ninja -C build bench_reader mimozabs-inspect && build/bench/bench_reader
 #include <benchmark/benchmark.h>
