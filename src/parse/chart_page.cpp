@@ -126,7 +126,7 @@ class ChartPageReader : public THTMLNodeSink {
         now_(context.clock.NowSeconds()),
         fields_(context.tableMas),
         pump_([this] { c_.view.ProcessPendingMessages(); }),
-        drafts_(kDraftBatch, [this](RowDraft* rows, std::size_t count) {
+        drafts_(kDraftBatch, [this](const RowDraft* rows, std::size_t count) {
           for (std::size_t i = 0; i < count; ++i) FinishRow(rows[i]);
         }) {}
 
@@ -448,12 +448,13 @@ class ChartPageReader : public THTMLNodeSink {
   // A row's texts cleaned and the row added to the table; on the pipeline's
   // helper thread for a large page, so it touches nothing but the draft,
   // the table and its own buffers.
-  void FinishRow(RowDraft& row) {
+  void FinishRow(const RowDraft& row) {
     const DateTime end = row.end;
-    // The texts are cleaned where they lie: the draft's buffers are the
-    // walk's again once they come back, emptied first.
-    std::string& title = row.title;
-    std::string& memo = row.memo;
+    // The row's texts are worked on in buffers kept from row to row.
+    std::string& title = finishing_.title;
+    std::string& memo = finishing_.memo;
+    title.assign(row.title);
+    memo.assign(row.memo);
     CleanRowTexts(title, memo, end);
 
     std::string& url = finishing_.url;
@@ -526,9 +527,11 @@ class ChartPageReader : public THTMLNodeSink {
   bool finishAtOnce_ = false;  // a small page's rows are finished as they close
   RowDraft draft_;             // the row being finished at once
   const std::function<void()> pump_;
-  // The buffer of FinishRow, which may run on the pipeline's helper thread:
-  // on a cache line of its own, away from what the walk reads and writes.
+  // The buffers of FinishRow, which may run on the pipeline's helper thread:
+  // on cache lines of their own, away from what the walk reads and writes.
   struct alignas(64) Finishing {
+    std::string title;
+    std::string memo;
     std::string url;
   } finishing_;
   // Last, so that its helper thread stops before anything it uses goes.
