@@ -163,9 +163,10 @@ class ChartPageReader : public THTMLNodeSink {
  private:
   bool Cancelled() const { return c_.flags.StopRequested || c_.flags.SkipRequested; }
 
-  // Converts, tokenizes and walks the page; rows go to the drafts. A large
-  // page goes through a temporary file, converted alongside the reading; a
-  // smaller one is converted in memory.
+  // Converts, tokenizes and walks the page. A large page goes through a
+  // temporary file, converted alongside the reading, and its rows are
+  // finished in batches; a smaller one is converted in memory and its rows
+  // finished as they close.
   void Read() {
     SetPageBaseFromFileName();
     const Result<std::uint64_t> size = FileSize(path_);

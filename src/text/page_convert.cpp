@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "platform/codec.h"
 #include "platform/text_file.h"
@@ -356,9 +357,7 @@ PageConversion ConvertPageText(const std::string& source, std::string& out) {
     rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
     if (line.find('\r') != std::string_view::npos) {
       withoutCr.clear();
-      for (const char c : line) {
-        if (c != '\r') withoutCr.push_back(c);
-      }
+      std::remove_copy(line.begin(), line.end(), std::back_inserter(withoutCr), '\r');
       line = withoutCr;
     }
     ConvertPageLine(line, out);
