@@ -186,16 +186,10 @@ class ChartPageReader : public THTMLNodeSink {
     const std::size_t bytes = page_.size();
     page_.append(TNodeArena::kPadding, '\0');  // the nodes view the page where it lies
     const std::string_view text(page_.data(), bytes);
-    if (!c_.fastMode) {
-      THTMLNodeStream counter(arena_, nullptr, THTMLNodeStream::Keep::kCurrentNode, pump_);
-      counter.Feed(text, true);
-      counter.Finish();
-      StartProgress(counter.NodeCount());
-    }
-    if (Cancelled()) return;
-    THTMLNodeStream stream(arena_, this, THTMLNodeStream::Keep::kCurrentNode, pump_);
-    stream.Feed(text, true);
-    stream.Finish();
+    Walk([text](THTMLNodeStream& stream) {
+      stream.Feed(text, true);
+      stream.Finish();
+    });
   }
 
   void ReadThroughTempFile() {
@@ -205,16 +199,23 @@ class ChartPageReader : public THTMLNodeSink {
     if (!temp) Fail(path_, "cannot make a temporary file", temp.error());
     TempFileGuard guard(*temp);
     ConvertedPage converted(path_, *temp, true);
+    Walk([&](THTMLNodeStream& stream) { StreamPage(*temp, converted, stream); });
+    RequireConverted(converted);
+  }
+
+  // Walks the page, which `feed` hands to a stream whole: after a pass that
+  // counts the nodes when the progress range is to be their number.
+  template <class FeedPage>
+  void Walk(FeedPage feed) {
     if (!c_.fastMode) {
       // The range is the page's node count, known before the first node is
       // read: a first pass over the page counts them without making them.
       THTMLNodeStream counter(arena_, nullptr, THTMLNodeStream::Keep::kCurrentNode, pump_);
-      StreamPage(*temp, converted, counter);
+      feed(counter);
       StartProgress(counter.NodeCount());
     }
     THTMLNodeStream stream(arena_, this, THTMLNodeStream::Keep::kCurrentNode, pump_);
-    if (!Cancelled()) StreamPage(*temp, converted, stream);
-    RequireConverted(converted);
+    if (!Cancelled()) feed(stream);
   }
 
   void StartProgress(std::size_t nodes) {

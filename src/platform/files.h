@@ -152,5 +152,8 @@ std::error_code CopyPermissions(const std::string& from, const std::string& to);
 
 // The whole content of a file.
 Result<std::string> ReadWholeFile(const std::string& path);
+// The rest of an open file, from where it stands to its end, read into room
+// for the file's size.
+Result<std::string> ReadRest(File& file);
 
 }  // namespace mimozabs

@@ -48,16 +48,23 @@ bool MatchesFilePattern(std::string_view name, std::string_view pattern) {
 Result<std::string> ReadWholeFile(const std::string& path) {
   auto file = File::OpenRead(path);
   if (!file) return file.error();
-  std::string content;
-  constexpr std::size_t kBlock = 1 << 16;
+  return ReadRest(*file);
+}
+
+Result<std::string> ReadRest(File& file) {
+  constexpr std::size_t kBlock = std::size_t{64} << 10;
+  // One byte more than the size, so that the end shows without growing.
+  const Result<std::uint64_t> size = file.Size();
+  std::string content(size ? static_cast<std::size_t>(*size) + 1 : kBlock, '\0');
+  std::size_t have = 0;
   for (;;) {
-    const std::size_t old_size = content.size();
-    content.resize(old_size + kBlock);
-    auto got = file->Read(content.data() + old_size, kBlock);
+    if (have == content.size()) content.resize(have + kBlock);
+    const Result<std::size_t> got = file.Read(content.data() + have, content.size() - have);
     if (!got) return got.error();
-    content.resize(old_size + *got);
     if (*got == 0) break;
+    have += *got;
   }
+  content.resize(have);
   return content;
 }
 

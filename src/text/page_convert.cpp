@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/codec.h"
+#include "platform/files.h"
 #include "platform/text_file.h"
 
 namespace mimozabs {
@@ -313,39 +314,17 @@ PageConversion ConvertPageFile(const std::string& source, const std::string& des
   return {};
 }
 
-namespace {
-
-// The whole of `file` into `bytes`, in room for its size read first (one
-// byte more, so that the end shows without growing).
-std::error_code ReadWhole(File& file, std::string& bytes) {
-  constexpr std::size_t kBlock = std::size_t{64} << 10;
-  const Result<std::uint64_t> size = file.Size();
-  std::size_t have = 0;
-  bytes.resize(size ? static_cast<std::size_t>(*size) + 1 : kBlock);
-  for (;;) {
-    if (have == bytes.size()) bytes.resize(have + kBlock);
-    const Result<std::size_t> got = file.Read(bytes.data() + have, bytes.size() - have);
-    if (!got) return got.error();
-    if (*got == 0) break;
-    have += *got;
-  }
-  bytes.resize(have);
-  return {};
-}
-
-}  // namespace
-
 PageConversion ConvertPageText(const std::string& source, std::string& out) {
   using Status = PageConversion::Status;
   out.clear();
   Result<File> file = File::OpenRead(source);
   if (!file) return {Status::kNoSource, file.error()};
-  std::string page;
-  if (const std::error_code error = ReadWhole(*file, page)) return {Status::kReadWriteError, error};
+  const Result<std::string> page = ReadRest(*file);
+  if (!page) return {Status::kReadWriteError, page.error()};
   // The lines as the text reader cuts them: the end-of-file mark ends the
   // input, LF ends a line, every CR is dropped, and a last line without an
   // LF is still a line when any byte of it (even a CR) stands before the end.
-  std::string_view rest(page);
+  std::string_view rest(*page);
   if (const std::size_t mark = rest.find('\x1A'); mark != std::string_view::npos) rest = rest.substr(0, mark);
   // Room for the usual output: Japanese text is shorter in Shift-JIS, and
   // each line gains a CR. A page that needs more grows as a string does.

@@ -33,29 +33,30 @@ struct Events : THTMLNodeSink {
   }
 };
 
-// With no interval the pump is called every time the stream reads the clock.
+// A stream that records its nodes and its pump calls, up to `limit` nodes;
+// with no interval the pump is called every time the stream reads the clock.
+struct Recorded {
+  explicit Recorded(std::size_t limit) { events.limit = limit; }
+  TNodeArena arena;
+  Events events;
+  THTMLNodeStream stream{arena, &events, THTMLNodeStream::Keep::kCurrentNode,
+                         [this] { events.seen.push_back("pump"); },
+                         std::chrono::steady_clock::duration::zero()};
+};
+
 std::vector<std::string> ByLines(const std::string& document, std::size_t limit) {
   THTMLParser split;
   split.LoadLines(document);
-  TNodeArena arena;
-  Events events;
-  events.limit = limit;
-  THTMLNodeStream stream(arena, &events, THTMLNodeStream::Keep::kCurrentNode,
-                         [&events] { events.seen.push_back("pump"); },
-                         std::chrono::steady_clock::duration::zero());
-  for (const std::string& line : split.Lines) stream.Line(line);
-  stream.Finish();
-  return events.seen;
+  Recorded recorded(limit);
+  for (const std::string& line : split.Lines) recorded.stream.Line(line);
+  recorded.stream.Finish();
+  return recorded.events.seen;
 }
 
 std::vector<std::string> ByPieces(const std::string& document, std::size_t limit, bool padded,
                                   std::size_t most, std::mt19937& random) {
-  TNodeArena arena;
-  Events events;
-  events.limit = limit;
-  THTMLNodeStream stream(arena, &events, THTMLNodeStream::Keep::kCurrentNode,
-                         [&events] { events.seen.push_back("pump"); },
-                         std::chrono::steady_clock::duration::zero());
+  Recorded recorded(limit);
+  THTMLNodeStream& stream = recorded.stream;
   std::string piece;
   for (std::size_t at = 0; at < document.size() && !stream.Stopped();) {
     const std::size_t size = std::min<std::size_t>(1 + random() % most, document.size() - at);
@@ -66,7 +67,7 @@ std::vector<std::string> ByPieces(const std::string& document, std::size_t limit
     at += size;
   }
   stream.Finish();
-  return events.seen;
+  return recorded.events.seen;
 }
 
 TEST(NodeStreamFeed, PiecesGiveTheNodesAndPumpCallsOfTheLines) {

@@ -12,19 +12,22 @@
 namespace mimozabs {
 namespace {
 
+// Few distinct bytes, lead bytes among them, so that matches and misaligned
+// matches are frequent.
+std::string RandomText(std::mt19937& rng, std::size_t length) {
+  static const std::string alphabet = "\x81\x83[\\a@";
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text += alphabet[rng() % alphabet.size()];
+  return text;
+}
+
 TEST(SjisReplaceAllIn, AgreesWithAPlainCharacterWalkOnRandomTexts) {
   std::mt19937 rng(20240106);
-  const std::string alphabet = "\x81\x83[\\a@";
-  auto random_text = [&](std::size_t length) {
-    std::string text;
-    for (std::size_t i = 0; i < length; ++i) text += alphabet[rng() % alphabet.size()];
-    return text;
-  };
   std::string reused;
   for (int round = 0; round < 20000; ++round) {
-    const std::string text = random_text(rng() % 80);
-    const std::string needle = random_text(1 + rng() % (round % 3 == 0 ? 24 : 3));
-    const std::string to = random_text(rng() % 4);
+    const std::string text = RandomText(rng, rng() % 80);
+    const std::string needle = RandomText(rng, 1 + rng() % (round % 3 == 0 ? 24 : 3));
+    const std::string to = RandomText(rng, rng() % 4);
     const std::string want = literal::SjisReplaceAll(text, needle, to);
     reused.assign(text);
     ASSERT_EQ(SjisReplaceAllIn(reused, needle, to), literal::SjisFind(text, needle) != kSjisNpos);
@@ -43,15 +46,9 @@ TEST(SjisReplaceAllIn, EmptyNeedleOrNoMatchLeavesTheText) {
 
 TEST(FindBytes, AgreesWithTheLibrarySearch) {
   std::mt19937 rng(20240109);
-  const std::string alphabet = "\x81\x83[\\a@";
-  auto random_text = [&](std::size_t length) {
-    std::string text;
-    for (std::size_t i = 0; i < length; ++i) text += alphabet[rng() % alphabet.size()];
-    return text;
-  };
   for (int round = 0; round < 20000; ++round) {
-    const std::string text = random_text(rng() % 40);
-    const std::string needle = random_text(rng() % 5);
+    const std::string text = RandomText(rng, rng() % 40);
+    const std::string needle = RandomText(rng, rng() % 5);
     const std::size_t from = rng() % 44;
     ASSERT_EQ(FindBytes(text, needle, from), std::string_view(text).find(needle, from))
         << round;
