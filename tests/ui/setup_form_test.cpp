@@ -158,7 +158,8 @@ class SetupFormTest : public QObject {
     TSetup dialog(folder.plugin);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("TVミモザプラグイン(BS)設定"));
     QCOMPARE(dialog.pos(), QPoint(260, 107));
-    QCOMPARE(dialog.size(), QSize(397, 304));
+    // The designed 397 x 304 and the band of 58 below the grid.
+    QCOMPARE(dialog.size(), QSize(397, 304 + 58));
     QCOMPARE(dialog.font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
     QCOMPARE(dialog.font().pointSize(), 9);
     QCOMPARE(dialog.isFastMode->text(), QStringLiteral("高速モード(番組の明細を取得しない)"));
@@ -190,9 +191,20 @@ class SetupFormTest : public QObject {
     dialog.resize(600, 420);
     QCOMPARE(dialog.ButtonClose->geometry(), QRect(600 - 118, 8, 75, 25));
     QCOMPARE(dialog.ButtonHelp->geometry(), QRect(600 - 33, 8, 25, 25));
-    QCOMPARE(dialog.Panel1->geometry(), QRect(0, 72, 600, 348));
-    QCOMPARE(dialog.RxDBGrid1->size(), QSize(600, 348));
-    QCOMPARE(dialog.minimumSize(), QSize(318, 73));
+    QCOMPARE(dialog.Panel1->geometry(), QRect(0, 72, 600, 420 - 72 - 58));
+    QCOMPARE(dialog.RxDBGrid1->size(), QSize(600, 420 - 72 - 58));
+    // The band keeps to the bottom, the edit boxes grow with the width.
+    QCOMPARE(dialog.EditSiteBase->geometry(), QRect(104, 420 - 58 + 6, 600 - 104 - 8, 21));
+    QCOMPARE(dialog.ButtonBrowse->geometry(), QRect(600 - 8 - 75, 420 - 58 + 33, 75, 21));
+    QCOMPARE(dialog.EditXmltvFile->geometry().right() + 1 + 4, dialog.ButtonBrowse->x());
+    QCOMPARE(dialog.minimumSize(), QSize(318, 73 + 58));
+    // At the smallest size nothing overlaps: the check box ends before the
+    // close button, its caption on two lines.
+    dialog.resize(dialog.minimumSize());
+    QVERIFY(dialog.isFastMode->geometry().right() < dialog.ButtonClose->x());
+    QVERIFY(dialog.isFastMode->text().contains(QLatin1Char('\n')));
+    QVERIFY(dialog.isFastMode->sizeHint().width() <= dialog.isFastMode->width());
+    QVERIFY(dialog.EditXmltvFile->width() > 40);
   }
 
   // At the size it first opens with, the grid needs no horizontal scroll
@@ -212,7 +224,7 @@ class SetupFormTest : public QObject {
     OpenDialog open(folder.plugin);
     QTRY_VERIFY(open.Opened());
     TSetupGrid* grid = open.dialog.RxDBGrid1;
-    QCOMPARE(open.dialog.size(), QSize(397, 304));
+    QCOMPARE(open.dialog.size(), QSize(397, 304 + 58));
     if (rows == 40) QTRY_VERIFY(grid->verticalScrollBar()->isVisible());
     QTest::qWait(20);  // the view lays itself out late
     QVERIFY(!grid->horizontalScrollBar()->isVisible());
