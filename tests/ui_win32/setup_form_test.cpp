@@ -249,7 +249,7 @@ TEST_F(SetupFormTest, PlacementAndSizeAreKeptAndTheButtonsStayRight) {
     EXPECT_EQ(place.left, 260);
     EXPECT_EQ(place.top, 107);
     EXPECT_EQ(place.right - place.left, 405);
-    EXPECT_EQ(place.bottom - place.top, 331);
+    EXPECT_EQ(place.bottom - place.top, 331 + 58);  // the designed size and the band below the grid
     ::SetWindowPos(setup->Window(), nullptr, 150, 90, 500, 400, SWP_NOZORDER);
     RECT client{};
     ::GetClientRect(setup->Window(), &client);
@@ -257,7 +257,10 @@ TEST_F(SetupFormTest, PlacementAndSizeAreKeptAndTheButtonsStayRight) {
     EXPECT_EQ(client.right - close.left, 397 - 279);
     const RECT grid = PlaceOf(setup->RxDBGrid1);
     EXPECT_EQ(grid.right, client.right);
-    EXPECT_EQ(grid.bottom, client.bottom);
+    EXPECT_EQ(grid.bottom, client.bottom - 58);
+    const RECT browse = PlaceOf(setup->ButtonBrowse);
+    EXPECT_EQ(browse.right, client.right - 8);
+    EXPECT_EQ(browse.bottom, client.bottom - 58 + 33 + 21);
     Close(*setup);
   }
   auto again = Open();
