@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "ui/common/focus_order.h"
 #include "ui/common/window_layout.h"
 #include "ui/common/window_texts.h"
 #include "ui/qt/about_form.h"
@@ -190,7 +191,33 @@ QPushButton* TFormDLL::Button(TransportButton button) const {
   return ButtonStop;
 }
 
-void TFormDLL::SetButtonEnabled(TransportButton button, bool enabled) { Button(button)->setEnabled(enabled); }
+void TFormDLL::SetButtonEnabled(TransportButton button, bool enabled) {
+  QPushButton* control = Button(button);
+  if (!enabled && focusWidget() == control) {
+    // The focus moves on to the next enabled button of the designed order.
+    std::size_t from = 0;
+    while (from < kFormDllControls && InFocusOrder(from) != control) ++from;
+    const auto next = NextEnabledInFocusOrder(from, [this](std::size_t at) { return InFocusOrder(at)->isEnabled(); });
+    if (next) {
+      InFocusOrder(*next)->setFocus(Qt::TabFocusReason);
+    } else {
+      setFocus(Qt::OtherFocusReason);
+    }
+  }
+  control->setEnabled(enabled);
+}
+
+QPushButton* TFormDLL::InFocusOrder(std::size_t place) const {
+  switch (kFormDllFocusOrder[place]) {
+    case FormDllControl::Pause: return ButtonPause;
+    case FormDllControl::Stop: return ButtonStop;
+    case FormDllControl::Skip: return ButtonSkip;
+    case FormDllControl::Play: return ButtonPlay;
+    case FormDllControl::Home: return ButtonHome;
+    case FormDllControl::About: return ButtonAbout;
+  }
+  return ButtonHome;
+}
 
 bool TFormDLL::ButtonEnabled(TransportButton button) const { return Button(button)->isEnabled(); }
 
@@ -237,7 +264,9 @@ void TFormDLL::FirstActivation() {
     if (driver_ != nullptr && !create_failed_) driver_->FormActivate();
   });
   running_ = false;
-  for (QPushButton* button : {ButtonPlay, ButtonStop, ButtonSkip, ButtonPause}) button->setEnabled(false);
+  for (TransportButton button : {TransportButton::Play, TransportButton::Stop, TransportButton::Skip, TransportButton::Pause}) {
+    SetButtonEnabled(button, false);
+  }
   close();
 }
 

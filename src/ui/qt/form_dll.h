@@ -83,6 +83,8 @@ class TFormDLL : public QWidget, public PassView {
   void FormCreate();
   void FirstActivation();
   QPushButton* Button(TransportButton button) const;
+  // The button at `place` of the designed focus order.
+  QPushButton* InFocusOrder(std::size_t place) const;
   // Runs one handler of the driver; an error is logged, never passed on.
   template <typename Handler>
   void Guarded(Handler handler);

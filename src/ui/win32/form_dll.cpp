@@ -8,6 +8,7 @@
 
 #include "ui/common/addresses.h"
 #include "ui/common/bmp_picture.h"
+#include "ui/common/focus_order.h"
 #include "ui/common/region_data.h"
 #include "ui/common/window_layout.h"
 #include "ui/common/window_texts.h"
@@ -225,7 +226,35 @@ HWND TFormDLL::Button(TransportButton button) const {
 }
 
 void TFormDLL::SetButtonEnabled(TransportButton button, bool enabled) {
-  ::EnableWindow(Button(button), enabled ? TRUE : FALSE);
+  HWND control = Button(button);
+  // A disabled window loses the focus to nobody, and the keyboard would be
+  // dead: the focus moves on first.
+  if (!enabled) MoveFocusFrom(control);
+  ::EnableWindow(control, enabled ? TRUE : FALSE);
+}
+
+HWND TFormDLL::InFocusOrder(std::size_t place) const {
+  switch (kFormDllFocusOrder[place]) {
+    case FormDllControl::Pause: return ButtonPause;
+    case FormDllControl::Stop: return ButtonStop;
+    case FormDllControl::Skip: return ButtonSkip;
+    case FormDllControl::Play: return ButtonPlay;
+    case FormDllControl::Home: return ButtonHome;
+    case FormDllControl::About: return ButtonAbout;
+  }
+  return ButtonHome;
+}
+
+void TFormDLL::MoveFocusFrom(HWND control) {
+  const bool focused = ::GetFocus() == control;
+  if (!focused && focus_ != control) return;
+  std::size_t from = 0;
+  while (from < kFormDllControls && InFocusOrder(from) != control) ++from;
+  if (from == kFormDllControls) return;
+  const auto next = NextEnabledInFocusOrder(from, [this](std::size_t at) { return ::IsWindowEnabled(InFocusOrder(at)) != 0; });
+  HWND to = next ? InFocusOrder(*next) : nullptr;
+  focus_ = to;
+  if (focused) ::SetFocus(to != nullptr ? to : Window());
 }
 
 bool TFormDLL::ButtonEnabled(TransportButton button) const { return ::IsWindowEnabled(Button(button)) != 0; }
@@ -246,6 +275,10 @@ void TFormDLL::ButtonAboutClick() {
     about_->openAddress = [this](const std::string& address) { openAddress(address); };
   }
   about_->ShowNonModal();
+}
+
+void TFormDLL::PressStopByKey() {
+  if (::IsWindowEnabled(ButtonStop)) OnCommand(kIdStop, ButtonStop);
 }
 
 void TFormDLL::OnCommand(int id, HWND control) {
@@ -277,7 +310,9 @@ void TFormDLL::FirstActivation() {
     if (driver_ != nullptr && !create_failed_) driver_->FormActivate();
   });
   running_ = false;
-  for (HWND button : {ButtonPlay, ButtonStop, ButtonSkip, ButtonPause}) ::EnableWindow(button, FALSE);
+  for (TransportButton button : {TransportButton::Play, TransportButton::Stop, TransportButton::Skip, TransportButton::Pause}) {
+    SetButtonEnabled(button, false);
+  }
   if (Window() != nullptr) ::SendMessageW(Window(), WM_CLOSE, 0, 0);
 }
 
@@ -335,10 +370,20 @@ LRESULT TFormDLL::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         HWND focus = ::GetFocus();
         if (focus != nullptr && ::IsChild(Window(), focus)) focus_ = focus;
       } else {
-        if (focus_ != nullptr && ::IsWindowEnabled(focus_)) ::SetFocus(focus_);
+        if (focus_ != nullptr && !::IsWindowEnabled(focus_)) MoveFocusFrom(focus_);
+        if (focus_ != nullptr) ::SetFocus(focus_);
         if (!activated_) ::PostMessageW(Window(), kStartPass, 0, 0);
       }
       return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      // Esc presses stop wherever the focus is (also nowhere: the keys then
+      // come to the window itself).
+      if (wParam == VK_ESCAPE) {
+        PressStopByKey();
+        return 0;
+      }
+      return Default(message, wParam, lParam);
     case WM_NCHITTEST: {
       // The body drags the window; a point outside the shape is not ours.
       const LRESULT hit = Default(message, wParam, lParam);

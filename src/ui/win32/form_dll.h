@@ -8,6 +8,7 @@
 // activation (or shown, then idle) runs the pass once; then it closes itself.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -102,6 +103,12 @@ class TFormDLL : public BaseWindow<TFormDLL>, public PassView {
   void Paint();
   RECT Box(int left, int top, int width, int height) const;
   HWND Button(TransportButton button) const;
+  // The control at `place` of the designed focus order.
+  HWND InFocusOrder(std::size_t place) const;
+  // `control` is about to be disabled: the focus (or the focus kept for the
+  // next activation) goes to the next enabled control in the focus order.
+  void MoveFocusFrom(HWND control);
+  void PressStopByKey();
   void InvalidateLabel2();
 
   LogSink& log_;
