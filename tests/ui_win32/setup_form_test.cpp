@@ -37,6 +37,7 @@ class SetupFormTest : public ::testing::Test {
       return answer;
     };
     setup->openAddress = [this](const std::string& address) { opened.push_back(address); };
+    setup->tell = [this](const std::string& message) { messages.push_back(message); };
     setup->Show();
     PumpFor(30);
     return setup;
@@ -61,6 +62,7 @@ class SetupFormTest : public ::testing::Test {
   TestFolder folder;
   std::vector<std::string> questions;
   std::vector<std::string> opened;
+  std::vector<std::string> messages;
   bool answer = true;
 };
 
@@ -239,6 +241,138 @@ TEST_F(SetupFormTest, HelpAsksFirstOnlyWhenTheHostSaysSo) {
   EXPECT_TRUE(questions.empty());
   EXPECT_EQ(opened.size(), 2u);
   Close(*again);
+}
+
+void CtrlKey(HWND window, WPARAM key) {
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  ::SetKeyboardState(keys);
+  ::SendMessageW(window, WM_KEYDOWN, key, 0);
+  keys[VK_CONTROL] = 0;
+  ::SetKeyboardState(keys);
+}
+
+// From open to close by keyboard: the grid has the focus at once, on the
+// first row; after the delete question it has it again and Down moves the
+// current row.
+TEST_F(SetupFormTest, TheGridHasTheFocusAtOpenAndAfterTheDeleteQuestion) {
+  WriteFileBytes(folder / "tvconvert.csv",
+                 Sj(std::string(kTwoRows) + "\"ＷＯＷＯＷ\",\"WOWOW\",\r\n"));
+  auto setup = Open();
+  EXPECT_EQ(::GetFocus(), setup->RxDBGrid1);
+  EXPECT_EQ(setup->CurrentRow(), 0);
+  answer = false;
+  CtrlKey(::GetFocus(), VK_DELETE);
+  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_EQ(::GetFocus(), setup->RxDBGrid1);
+  Key(::GetFocus(), VK_DOWN);
+  EXPECT_EQ(setup->CurrentRow(), 1);
+  answer = true;
+  CtrlKey(::GetFocus(), VK_DELETE);
+  EXPECT_EQ(setup->Grid().RowCount(), 2);
+  EXPECT_EQ(::GetFocus(), setup->RxDBGrid1);
+  Key(::GetFocus(), VK_UP);
+  EXPECT_EQ(setup->CurrentRow(), 0);
+  Close(*setup);
+  EXPECT_EQ(Conversions(), Sj("\"元のTV局名\",\"新しいTV局名\",\r\n\"ＢＳ日テレ\",\"BS日テレ\",\r\n"
+                              "\"ＷＯＷＯＷ\",\"WOWOW\",\r\n"));
+}
+
+// ytk.ini held by another program that lets nobody else write or replace
+// it: the failure is said, and いいえ leaves the rows as they were, editable;
+// once it is let go, closing saves.
+TEST_F(SetupFormTest, AHeldSettingsFileLeavesTheRowsEditable) {
+  WriteFileBytes(folder / "tvconvert.csv", Sj(kTwoRows));
+  WriteFileBytes(folder / "ytk.ini", "[TSetup]\r\nmimozabs_fast_mode=True\r\n");
+  auto setup = Open();
+  const std::wstring ini = win32ui::WideFromUtf8(folder / "ytk.ini");
+  HANDLE held = ::CreateFileW(ini.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  answer = false;
+  Click(setup->isFastMode);
+  Close(*setup);
+  EXPECT_FALSE(setup->Closed());
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].rfind("設定を保存できませんでした。", 0), 0u) << questions[0];
+  EXPECT_NE(questions[0].find("ytk.ini"), std::string::npos) << questions[0];
+  EXPECT_EQ(::GetFocus(), setup->RxDBGrid1);
+  ASSERT_EQ(setup->Grid().RowCount(), 2);
+  Key(setup->RxDBGrid1, VK_RIGHT);
+  EditCell(*setup, L"BS日テレ3");
+  EXPECT_EQ(setup->Grid().Cell(0, 1), Sj("BS日テレ3"));
+  ::CloseHandle(held);
+  Close(*setup);
+  EXPECT_TRUE(setup->Closed());
+  EXPECT_NE(Conversions().find(Sj("\"ＢＳ日テレ\",\"BS日テレ3\",\r\n")), std::string::npos) << Conversions();
+  EXPECT_NE(Ini().find("mimozabs_fast_mode=False"), std::string::npos) << Ini();
+}
+
+// An unreadable tvconvert.csv is said, naming the file; the grid then takes
+// no edits and closing asks nothing.
+TEST_F(SetupFormTest, AnUnreadableTableIsToldAndTheGridIsReadOnly) {
+  std::filesystem::create_directories(portable::PathOf(folder / "tvconvert.csv"));
+  auto setup = Open();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("TV局名の変換表を読み込めませんでした。", 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find("tvconvert.csv"), std::string::npos) << messages[0];
+  EXPECT_EQ(::GetFocus(), setup->RxDBGrid1);
+  Key(setup->RxDBGrid1, VK_INSERT);
+  Key(setup->RxDBGrid1, VK_F2);
+  EXPECT_EQ(setup->Grid().RowCount(), 0);
+  EXPECT_EQ(setup->Editor(), nullptr);
+  Close(*setup);
+  EXPECT_TRUE(setup->Closed());
+  EXPECT_TRUE(questions.empty());
+}
+
+// The two fields below the grid: shown from ytk.ini, a refused address keeps
+// the dialog open with the field focused, the browse button fills the file's
+// box, and closing writes both.
+TEST_F(SetupFormTest, TheAddressFieldsRoundTrip) {
+  WriteFileBytes(folder / "ytk.ini", "[TSetup]\r\nmimozabs_site_base=http://127.0.0.1:8000\r\n");
+  auto setup = Open();
+  EXPECT_EQ(win32ui::WindowText(setup->EditSiteBase), L"http://127.0.0.1:8000");
+  EXPECT_EQ(win32ui::WindowText(setup->LabelXmltvFile), L"XMLTVファイル");
+  ::SetWindowTextW(setup->EditSiteBase, L"listings.example");
+  Close(*setup);
+  EXPECT_FALSE(setup->Closed());
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_EQ(::GetFocus(), setup->EditSiteBase);
+  ::SetWindowTextW(setup->EditSiteBase, L"https://listings.example");
+  setup->chooseFile = [](const std::wstring&) { return std::wstring(L"C:\\番組\\guide.xml"); };
+  Click(setup->ButtonBrowse);
+  EXPECT_EQ(win32ui::WindowText(setup->EditXmltvFile), L"C:\\番組\\guide.xml");
+  Close(*setup);
+  EXPECT_TRUE(setup->Closed());
+  EXPECT_NE(Ini().find("mimozabs_site_base=https://listings.example\r\n"), std::string::npos) << Ini();
+  EXPECT_NE(Ini().find(Sj("mimozabs_xmltv_file=C:\\番組\\guide.xml\r\n")), std::string::npos) << Ini();
+}
+
+// The grid's first widths fit its width beside a vertical scroll bar, and
+// at the smallest size the check box ends before the close button.
+TEST_F(SetupFormTest, ColumnsFitAndNothingOverlapsAtTheSmallestSize) {
+  auto setup = Open();
+  RECT grid{};
+  ::GetClientRect(setup->RxDBGrid1, &grid);
+  const int widths = static_cast<int>(::SendMessageW(setup->RxDBGrid1, LVM_GETCOLUMNWIDTH, 0, 0) +
+                                      ::SendMessageW(setup->RxDBGrid1, LVM_GETCOLUMNWIDTH, 1, 0));
+  EXPECT_LE(widths, grid.right - ::GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_GT(widths, grid.right - ::GetSystemMetrics(SM_CXVSCROLL) - 4);
+  ::SetWindowPos(setup->Window(), nullptr, 0, 0, 10, 10, SWP_NOMOVE | SWP_NOZORDER);
+  RECT outer{};
+  ::GetWindowRect(setup->Window(), &outer);
+  EXPECT_EQ(outer.right - outer.left, 326);
+  EXPECT_EQ(outer.bottom - outer.top, 100 + 58);
+  const RECT check = PlaceOf(setup->isFastMode);
+  const RECT close = PlaceOf(setup->ButtonClose);
+  EXPECT_LT(check.right, close.left);
+  EXPECT_NE(win32ui::WindowText(setup->isFastMode).find(L'\n'), std::wstring::npos);
+  const RECT path = PlaceOf(setup->EditXmltvFile);
+  const RECT browse = PlaceOf(setup->ButtonBrowse);
+  EXPECT_LT(path.right, browse.left);
+  EXPECT_GT(path.right - path.left, 40);
+  Close(*setup);
 }
 
 TEST_F(SetupFormTest, PlacementAndSizeAreKeptAndTheButtonsStayRight) {
