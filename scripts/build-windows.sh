@@ -13,7 +13,7 @@ build_dir=${1:-build-windows}
 scripts/install-deps.sh \
   cmake ninja-build python3 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
   binutils-mingw-w64-x86-64 googletest wine64 locales \
-  xvfb xauth x11-apps xdotool fonts-ipafont-gothic zip unzip
+  xvfb xauth x11-apps x11-utils xdotool fonts-ipafont-gothic zip unzip
 
 # --no-warn-unused-cli: a folder configured before has the toolchain cached already.
 cmake --no-warn-unused-cli -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
