@@ -181,42 +181,24 @@ void TFormDLL::SetProgressRange(int minimum, int maximum) {
 
 void TFormDLL::SetProgressPosition(int position) { ProgressBar1->setValue(progress_.Shown(position)); }
 
-QPushButton* TFormDLL::Button(TransportButton button) const {
-  switch (button) {
-    case TransportButton::Play: return ButtonPlay;
-    case TransportButton::Pause: return ButtonPause;
-    case TransportButton::Skip: return ButtonSkip;
-    case TransportButton::Stop: return ButtonStop;
-  }
-  return ButtonStop;
+QPushButton* TFormDLL::Button(TransportButton button) const { return Buttons().Of(button); }
+
+FormDllButtons<QPushButton*> TFormDLL::Buttons() const {
+  return {ButtonPause, ButtonStop, ButtonSkip, ButtonPlay, ButtonHome, ButtonAbout};
 }
 
 void TFormDLL::SetButtonEnabled(TransportButton button, bool enabled) {
   QPushButton* control = Button(button);
   if (!enabled && focusWidget() == control) {
     // The focus moves on to the next enabled button of the designed order.
-    std::size_t from = 0;
-    while (from < kFormDllControls && InFocusOrder(from) != control) ++from;
-    const auto next = NextEnabledInFocusOrder(from, [this](std::size_t at) { return InFocusOrder(at)->isEnabled(); });
+    const auto next = Buttons().FocusAfter(control, [](QPushButton* b) { return b->isEnabled(); });
     if (next) {
-      InFocusOrder(*next)->setFocus(Qt::TabFocusReason);
+      (*next)->setFocus(Qt::TabFocusReason);
     } else {
       setFocus(Qt::OtherFocusReason);
     }
   }
   control->setEnabled(enabled);
-}
-
-QPushButton* TFormDLL::InFocusOrder(std::size_t place) const {
-  switch (kFormDllFocusOrder[place]) {
-    case FormDllControl::Pause: return ButtonPause;
-    case FormDllControl::Stop: return ButtonStop;
-    case FormDllControl::Skip: return ButtonSkip;
-    case FormDllControl::Play: return ButtonPlay;
-    case FormDllControl::Home: return ButtonHome;
-    case FormDllControl::About: return ButtonAbout;
-  }
-  return ButtonHome;
 }
 
 bool TFormDLL::ButtonEnabled(TransportButton button) const { return Button(button)->isEnabled(); }

@@ -215,14 +215,10 @@ void TFormDLL::SetProgressPosition(int position) {
 
 int TFormDLL::ProgressPosition() const { return static_cast<int>(::SendMessageW(ProgressBar1, PBM_GETPOS, 0, 0)); }
 
-HWND TFormDLL::Button(TransportButton button) const {
-  switch (button) {
-    case TransportButton::Play: return ButtonPlay;
-    case TransportButton::Pause: return ButtonPause;
-    case TransportButton::Skip: return ButtonSkip;
-    case TransportButton::Stop: return ButtonStop;
-  }
-  return ButtonStop;
+HWND TFormDLL::Button(TransportButton button) const { return Buttons().Of(button); }
+
+FormDllButtons<HWND> TFormDLL::Buttons() const {
+  return {ButtonPause, ButtonStop, ButtonSkip, ButtonPlay, ButtonHome, ButtonAbout};
 }
 
 void TFormDLL::SetButtonEnabled(TransportButton button, bool enabled) {
@@ -233,28 +229,12 @@ void TFormDLL::SetButtonEnabled(TransportButton button, bool enabled) {
   ::EnableWindow(control, enabled ? TRUE : FALSE);
 }
 
-HWND TFormDLL::InFocusOrder(std::size_t place) const {
-  switch (kFormDllFocusOrder[place]) {
-    case FormDllControl::Pause: return ButtonPause;
-    case FormDllControl::Stop: return ButtonStop;
-    case FormDllControl::Skip: return ButtonSkip;
-    case FormDllControl::Play: return ButtonPlay;
-    case FormDllControl::Home: return ButtonHome;
-    case FormDllControl::About: return ButtonAbout;
-  }
-  return ButtonHome;
-}
-
 void TFormDLL::MoveFocusFrom(HWND control) {
   const bool focused = ::GetFocus() == control;
   if (!focused && focus_ != control) return;
-  std::size_t from = 0;
-  while (from < kFormDllControls && InFocusOrder(from) != control) ++from;
-  if (from == kFormDllControls) return;
-  const auto next = NextEnabledInFocusOrder(from, [this](std::size_t at) { return ::IsWindowEnabled(InFocusOrder(at)) != 0; });
-  HWND to = next ? InFocusOrder(*next) : nullptr;
-  focus_ = to;
-  if (focused) ::SetFocus(to != nullptr ? to : Window());
+  const auto next = Buttons().FocusAfter(control, [](HWND b) { return ::IsWindowEnabled(b) != 0; });
+  focus_ = next.value_or(nullptr);
+  if (focused) ::SetFocus(focus_ != nullptr ? focus_ : Window());
 }
 
 bool TFormDLL::ButtonEnabled(TransportButton button) const { return ::IsWindowEnabled(Button(button)) != 0; }

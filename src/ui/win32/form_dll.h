@@ -8,7 +8,6 @@
 // activation (or shown, then idle) runs the pass once; then it closes itself.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 #include "core/log_sink.h"
 #include "core/pass_view.h"
 #include "platform/version.h"
+#include "ui/common/focus_order.h"
 #include "ui/common/pass_driver.h"
 #include "ui/common/progress_scale.h"
 #include "ui/win32/base_window.h"
@@ -103,8 +103,7 @@ class TFormDLL : public BaseWindow<TFormDLL>, public PassView {
   void Paint();
   RECT Box(int left, int top, int width, int height) const;
   HWND Button(TransportButton button) const;
-  // The control at `place` of the designed focus order.
-  HWND InFocusOrder(std::size_t place) const;
+  FormDllButtons<HWND> Buttons() const;
   // `control` is about to be disabled: the focus (or the focus kept for the
   // next activation) goes to the next enabled control in the focus order.
   void MoveFocusFrom(HWND control);
