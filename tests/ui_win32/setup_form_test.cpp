@@ -2,11 +2,13 @@
 // grid over tvconvert.csv edited in place by keys and the edit control, new
 // rows, deletion with its question, saving on close, the help button's
 // question and the kept placement.
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/scratch_folder.h"
 #include "ui/common/addresses.h"
 #include "ui/win32/setup_form.h"
+#include "screenshot.h"
 #include "win32_test_support.h"
 
 namespace mimozabs::win32test {
@@ -372,6 +374,18 @@ TEST_F(SetupFormTest, ColumnsFitAndNothingOverlapsAtTheSmallestSize) {
   const RECT browse = PlaceOf(setup->ButtonBrowse);
   EXPECT_LT(path.right, browse.left);
   EXPECT_GT(path.right - path.left, 40);
+  // As the user sees it, when the run keeps screenshots.
+  const char* shots = std::getenv("MIMOZABS_SCREENSHOT_DIR");
+  if (shots != nullptr && *shots != '\0') {
+    std::filesystem::create_directories(portable::PathOf(shots));
+    PumpFor(300);
+    const Screenshot shot = TakeScreenshot();
+    ::GetWindowRect(setup->Window(), &outer);
+    if (shot.width > 0) {
+      WritePng(shot, std::string(shots) + "/win32_setup_smallest.png", outer.left, outer.top, outer.right - outer.left,
+               outer.bottom - outer.top);
+    }
+  }
   Close(*setup);
 }
 
