@@ -4,6 +4,7 @@
 // question and the kept placement.
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 #include "support/scratch_folder.h"
 #include "ui/common/addresses.h"
@@ -387,6 +388,32 @@ TEST_F(SetupFormTest, ColumnsFitAndNothingOverlapsAtTheSmallestSize) {
     }
   }
   Close(*setup);
+}
+
+// In /c mode an error in a handler is the dialog's: the rows are saved, the
+// error is logged (the log started for it) and shown once, and the dialog
+// closes.
+TEST_F(SetupFormTest, AnErrorInAHandlerIsSavedLoggedAndShownOnce) {
+  WriteFileBytes(folder / "tvconvert.csv", Sj(kTwoRows));
+  RecordingLog log;
+  int started = 0;
+  TSetup setup(Program(), [&]() -> LogSink* {
+    ++started;
+    return &log;
+  });
+  setup.confirm = [](const std::string&) -> bool { throw std::runtime_error("broken question"); };
+  setup.tell = [this](const std::string& message) { messages.push_back(message); };
+  setup.Show();
+  PumpFor(30);
+  Key(setup.RxDBGrid1, VK_RIGHT);
+  EditCell(setup, L"BS日テレ4");
+  CtrlKey(setup.RxDBGrid1, VK_DELETE);  // the question throws
+  EXPECT_TRUE(PumpUntil([&] { return setup.Closed(); }, 5000));
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(log.lines, std::vector<std::string>{"ERROR broken question"});
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("broken question"), std::string::npos) << messages[0];
+  EXPECT_NE(Conversions().find(Sj("\"ＢＳ日テレ\",\"BS日テレ4\",\r\n")), std::string::npos) << Conversions();
 }
 
 TEST_F(SetupFormTest, PlacementAndSizeAreKeptAndTheButtonsStayRight) {
