@@ -5,10 +5,10 @@
 
 #include <commdlg.h>
 
+#include "fetch/site_address.h"
 #include "store/station_tables.h"
 #include "ui/common/addresses.h"
 #include "ui/common/column_fit.h"
-#include "fetch/site_address.h"
 #include "ui/common/window_layout.h"
 #include "ui/common/window_texts.h"
 #include "ui/win32/glyph_button.h"
