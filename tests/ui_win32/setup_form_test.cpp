@@ -284,7 +284,9 @@ TEST_F(SetupFormTest, TheGridHasTheFocusAtOpenAndAfterTheDeleteQuestion) {
 
 // ytk.ini held by another program that lets nobody else write or replace
 // it: the failure is said, and いいえ leaves the rows as they were, editable;
-// once it is let go, closing saves.
+// once it is let go, closing saves. (A read-only ytk.ini is refused the same
+// way on Windows; Wine, run as root here, replaces a read-only file, so only
+// the held file shows it.)
 TEST_F(SetupFormTest, AHeldSettingsFileLeavesTheRowsEditable) {
   WriteFileBytes(folder / "tvconvert.csv", Sj(kTwoRows));
   WriteFileBytes(folder / "ytk.ini", "[TSetup]\r\nmimozabs_fast_mode=True\r\n");
