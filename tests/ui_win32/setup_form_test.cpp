@@ -246,6 +246,22 @@ TEST_F(SetupFormTest, HelpAsksFirstOnlyWhenTheHostSaysSo) {
   Close(*again);
 }
 
+// The window as the user sees it, when the run keeps screenshots
+// (MIMOZABS_SCREENSHOT_DIR).
+void KeepScreenshot(HWND window, const std::string& name) {
+  const char* shots = std::getenv("MIMOZABS_SCREENSHOT_DIR");
+  if (shots == nullptr || *shots == '\0') return;
+  std::filesystem::create_directories(portable::PathOf(shots));
+  PumpFor(300);
+  const Screenshot shot = TakeScreenshot();
+  RECT outer{};
+  ::GetWindowRect(window, &outer);
+  if (shot.width > 0) {
+    WritePng(shot, std::string(shots) + "/" + name, outer.left, outer.top, outer.right - outer.left,
+             outer.bottom - outer.top);
+  }
+}
+
 void CtrlKey(HWND window, WPARAM key) {
   BYTE keys[256] = {};
   ::GetKeyboardState(keys);
@@ -377,18 +393,7 @@ TEST_F(SetupFormTest, ColumnsFitAndNothingOverlapsAtTheSmallestSize) {
   const RECT browse = PlaceOf(setup->ButtonBrowse);
   EXPECT_LT(path.right, browse.left);
   EXPECT_GT(path.right - path.left, 40);
-  // As the user sees it, when the run keeps screenshots.
-  const char* shots = std::getenv("MIMOZABS_SCREENSHOT_DIR");
-  if (shots != nullptr && *shots != '\0') {
-    std::filesystem::create_directories(portable::PathOf(shots));
-    PumpFor(300);
-    const Screenshot shot = TakeScreenshot();
-    ::GetWindowRect(setup->Window(), &outer);
-    if (shot.width > 0) {
-      WritePng(shot, std::string(shots) + "/win32_setup_smallest.png", outer.left, outer.top, outer.right - outer.left,
-               outer.bottom - outer.top);
-    }
-  }
+  KeepScreenshot(setup->Window(), "win32_setup_smallest.png");
   Close(*setup);
 }
 
@@ -438,6 +443,11 @@ TEST_F(SetupFormTest, PlacementAndSizeAreKeptAndTheButtonsStayRight) {
     const RECT browse = PlaceOf(setup->ButtonBrowse);
     EXPECT_EQ(browse.right, client.right - 8);
     EXPECT_EQ(browse.bottom, client.bottom - 58 + 33 + 21);
+    // Grown and shrunk again: the header keeps no divider lines from before.
+    ::SetWindowPos(setup->Window(), nullptr, 0, 0, 700, 400, SWP_NOMOVE | SWP_NOZORDER);
+    PumpFor(100);
+    ::SetWindowPos(setup->Window(), nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
+    KeepScreenshot(setup->Window(), "win32_setup_resized.png");
     Close(*setup);
   }
   auto again = Open();

@@ -177,10 +177,9 @@ void TSetup::LayOut() {
   place(LabelXmltvFile, boxes.xmltvLabel);
   place(EditXmltvFile, boxes.xmltv);
   place(ButtonBrowse, boxes.browse);
-  // The header keeps no lines of its dividers from before the resize.
-  HWND header = reinterpret_cast<HWND>(::SendMessageW(RxDBGrid1, LVM_GETHEADER, 0, 0));
-  ::RedrawWindow(RxDBGrid1, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-  if (header != nullptr) ::RedrawWindow(header, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  // Everything drawn anew, the grid's frame and header too: no line of a
+  // divider or a border stays where it stood before the resize.
+  ::RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void TSetup::FitColumns() {
