@@ -4,7 +4,7 @@
 # MinGW-w64 compiler and binutils, the GoogleTest sources that Debian's
 # googletest package puts in /usr/src/googletest, wine64 to run the tests, and
 # the locales package for the Japanese test locale (scripts/wine-env.sh), and
-# Xvfb, xwd and the IPA Gothic font for the window tests, and zip. Leaves
+# Xvfb, xwd, xdotool and the IPA Gothic font for the window tests, and zip. Leaves
 # mimozabs-<version>-win64.zip (plugins/mimozabs.exe and a read-me) in BUILD_DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,7 @@ build_dir=${1:-build-windows}
 scripts/install-deps.sh \
   cmake ninja-build python3 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
   binutils-mingw-w64-x86-64 googletest wine64 locales \
-  xvfb xauth x11-apps fonts-ipafont-gothic zip
+  xvfb xauth x11-apps x11-utils xdotool fonts-ipafont-gothic zip unzip
 
 # --no-warn-unused-cli: a folder configured before has the toolchain cached already.
 cmake --no-warn-unused-cli -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
@@ -26,7 +26,9 @@ package=$build_dir/package
 rm -rf "$package"
 mkdir -p "$package/plugins"
 cp "$build_dir/src/ui/win32/mimozabs.exe" "$package/plugins/mimozabs.exe"
-cp packaging/windows/README.txt "$package/README.txt"
+# UTF-8 with a byte order mark and CR LF line ends, so that every Notepad
+# shows it right (older ones take a file without a BOM as the ANSI code page).
+{ printf '\xEF\xBB\xBF'; sed 's/\r*$/\r/' packaging/windows/README.txt; } >"$package/README.txt"
 rm -f "$build_dir/mimozabs-$version-win64.zip"
 (cd "$package" && zip -q -X -r "../mimozabs-$version-win64.zip" plugins README.txt)
 echo "$build_dir/mimozabs-$version-win64.zip: $(du -k "$build_dir/mimozabs-$version-win64.zip" | cut -f1) KB"

@@ -87,6 +87,21 @@ for program in test_ui_win32 test_ui_win32_program; do
 done
 stop_sites
 
+echo "-- mimozabs.exe by keyboard alone (xdotool on a virtual display)"
+scripts/keyboard-windows.sh "$windows_build" || failed=1
+
+echo "-- the package's read-me: UTF-8 with a BOM, CR LF line ends"
+readme=$(mktemp)
+unzip -p "$windows_build"/mimozabs-*-win64.zip README.txt >"$readme"
+if [ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" != efbbbf ] || grep -q $'[^\r]$' "$readme" ||
+   ! iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null; then
+  echo "README.txt of the package is not UTF-8 with a BOM and CR LF" >&2
+  failed=1
+else
+  echo "README.txt: $(wc -l <"$readme") lines, UTF-8 with a BOM, CR LF"
+fi
+rm -f "$readme"
+
 echo "-- a whole pass: the host files of both builds"
 # The same pass test in both builds (sample site, fixed clock); what each
 # left in its host folder must be the same bytes.

@@ -12,7 +12,7 @@ scripts/install-deps.sh
 echo "== layers"
 scripts/check-layers.py
 
-jobs=$(nproc)
+jobs=${MIMOZABS_JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 echo "== build and test (address and undefined-behaviour sanitizers)"

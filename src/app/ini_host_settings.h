@@ -54,8 +54,9 @@ class IniHostSettings : public HostSettings {
 
   // The setup dialog's pair over section "TSetup".
   std::string ReadSetup(const std::string& key, const std::string& fallback) const;
-  // Writes one key of section "TSetup" (the dialog writes only
-  // "mimozabs_fast_mode", as "True" or "False"). Other bytes of the file stay.
+  // Writes one key of section "TSetup" (the dialog writes
+  // "mimozabs_fast_mode", as "True" or "False", and the listings site's
+  // address and the XMLTV file). Other bytes of the file stay.
   std::error_code WriteSetup(const std::string& key, const std::string& value);
 
  private:

@@ -155,7 +155,9 @@ class ChartPageReader : public THTMLNodeSink {
       HandleText(*text);
     }
     CheckProgramme();
-    c_.view.SetProgressPosition(static_cast<int>(++handled_));
+    // In fast mode the bar keeps the pass's range and counts pages only.
+    ++handled_;
+    if (!c_.fastMode) c_.view.SetProgressPosition(static_cast<int>(handled_));
     c_.view.ProcessPendingMessages();
     return !Cancelled();
   }

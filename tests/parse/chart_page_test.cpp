@@ -324,10 +324,11 @@ TEST_F(ChartFixture, ProgressFollowsTheNodesAndFastModeKeepsTheRange) {
   page.Station("200101", "Ｘ").Cell("200101", "20240105", "1700", kH87, "T", "");
   view.rangeMax = 77;
   ParseHtml(page.Html());
+  // Fast mode: the range and the position stay the pass's (pages).
   EXPECT_EQ(view.rangeMax, 77);
-  const int nodes = view.positions.back();
+  EXPECT_TRUE(view.positions.empty());
+  const int nodes = view.Pumps();
   EXPECT_GT(nodes, 10);
-  EXPECT_GE(view.Pumps(), nodes);
 
   fastMode = false;
   view.positions.clear();
@@ -336,6 +337,7 @@ TEST_F(ChartFixture, ProgressFollowsTheNodesAndFastModeKeepsTheRange) {
   ParseHtml(page.Html());
   EXPECT_EQ(view.rangeMax, nodes);
   EXPECT_EQ(view.positions.front(), 0);
+  EXPECT_EQ(view.positions.back(), nodes);
 }
 
 TEST_F(ChartFixture, StopOrSkipEndsTheWalk) {

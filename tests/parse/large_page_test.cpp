@@ -87,11 +87,11 @@ TEST_F(LargePageTest, StopPartWayKeepsEveryRowReadBeforeIt) {
   const std::vector<std::string> one = RowsOfOnePage();
   const std::string page = StoredPage();
   const std::size_t copies = ConvertedPage::kAlongsideFrom / page.size() + 2;
-  // Stop once a third of the page's nodes are walked (the position counts
-  // them in fast mode as well).
+  // Stop once a third of the page's nodes are walked (the walk pumps once
+  // a node).
   fastMode = true;
   view.onPump = [this] {
-    if (view.position >= 12000) flags.StopRequested = true;
+    if (view.Pumps() >= 12000) flags.StopRequested = true;
   };
   const int result = ParseHtml(Repeated(page, copies));
   const std::vector<std::string> got = RowLines(tableMas);

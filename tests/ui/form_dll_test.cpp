@@ -259,6 +259,55 @@ class FormDllTest : public QObject {
     QCOMPARE(rig.window.Label1->text(), QStringLiteral("終了処理中"));
   }
 
+  // By keyboard alone: Space on pause holds the pass and hands the focus to
+  // the next enabled button (stop); Tab goes on from there (skip, resume);
+  // Esc stops wherever the focus is, and the focus lands on home.
+  void KeyboardPauseThenTabAndEscStops() {
+    PassRig rig;
+    QStringList focus;
+    const auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    rig.phases.script["download"] = [&] {
+      QApplication::setActiveWindow(&rig.window);
+      rig.window.ButtonPause->setFocus();
+      QTimer::singleShot(0, &rig.window, [&] {
+        focus << focused();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        focus << focused();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        focus << focused();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      });
+      QTest::keyClick(rig.window.ButtonPause, Qt::Key_Space);  // returns on stop
+      focus << focused();
+    };
+    rig.RunToEnd();
+    QCOMPARE(focus, (QStringList{QStringLiteral("ButtonStop"), QStringLiteral("ButtonSkip"),
+                                 QStringLiteral("ButtonPlay"), QStringLiteral("ButtonHome")}));
+    QCOMPARE(rig.Lines("停止ボタン押下"), 1);
+    QCOMPARE(rig.phases.calls, (std::vector<std::string>{"defaults", "purge", "download", "close"}));
+  }
+
+  // After a resume by keyboard the focus that the pause gave away stays
+  // usable: Esc still stops.
+  void KeyboardResumeThenEscStops() {
+    PassRig rig;
+    QString afterResume;
+    rig.phases.script["download"] = [&] {
+      QApplication::setActiveWindow(&rig.window);
+      rig.window.ButtonPause->setFocus();
+      QTimer::singleShot(0, &rig.window, [&] {
+        rig.window.ButtonPlay->setFocus();
+        QTest::keyClick(rig.window.ButtonPlay, Qt::Key_Space);  // resume: the pause ends
+      });
+      QTest::keyClick(rig.window.ButtonPause, Qt::Key_Space);
+      afterResume = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    };
+    rig.RunToEnd();
+    QCOMPARE(afterResume, QStringLiteral("ButtonHome"));  // resume disabled: the next enabled one
+    QCOMPARE(rig.Lines("停止ボタン押下"), 1);
+  }
+
   void SkipMarksTheDetailTextOnce() {
     PassRig rig;
     rig.phases.script["download"] = [&] {

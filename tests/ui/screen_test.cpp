@@ -196,6 +196,9 @@ class ScreenTest : public QObject {
     const std::string plugin = host / "plugin";
     std::filesystem::create_directories(plugin);
     WriteDefaultConversions(host.path());
+    // The fields below the grid, filled as a user would have them.
+    testing::WriteFileBytes(host / "ytk.ini", Sj("[TSetup]\r\nmimozabs_site_base=https://tvmimoza.example\r\n"
+                                                 "mimozabs_xmltv_file=/home/user/番組表/bs.xml\r\n"));
     TSetup dialog(plugin);
     dialog.show();
     QTRY_VERIFY(dialog.TableTV.Active());

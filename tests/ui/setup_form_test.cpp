@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 #include "platform/codec.h"
 #include "store/station_tables.h"
@@ -76,6 +77,7 @@ struct OpenDialog {
       questions.push_back(question);
       return answer;
     };
+    dialog.tell = [this](const QString& message) { messages.push_back(message); };
     dialog.show();
     QApplication::setActiveWindow(&dialog);
   }
@@ -102,6 +104,7 @@ struct OpenDialog {
 
   TSetup dialog;
   QStringList questions;
+  QStringList messages;
   bool answer = true;
 };
 
@@ -158,7 +161,8 @@ class SetupFormTest : public QObject {
     TSetup dialog(folder.plugin);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("TVミモザプラグイン(BS)設定"));
     QCOMPARE(dialog.pos(), QPoint(260, 107));
-    QCOMPARE(dialog.size(), QSize(397, 304));
+    // The designed 397 x 304 and the band of 58 below the grid.
+    QCOMPARE(dialog.size(), QSize(397, 304 + 58));
     QCOMPARE(dialog.font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
     QCOMPARE(dialog.font().pointSize(), 9);
     QCOMPARE(dialog.isFastMode->text(), QStringLiteral("高速モード(番組の明細を取得しない)"));
@@ -190,9 +194,20 @@ class SetupFormTest : public QObject {
     dialog.resize(600, 420);
     QCOMPARE(dialog.ButtonClose->geometry(), QRect(600 - 118, 8, 75, 25));
     QCOMPARE(dialog.ButtonHelp->geometry(), QRect(600 - 33, 8, 25, 25));
-    QCOMPARE(dialog.Panel1->geometry(), QRect(0, 72, 600, 348));
-    QCOMPARE(dialog.RxDBGrid1->size(), QSize(600, 348));
-    QCOMPARE(dialog.minimumSize(), QSize(318, 73));
+    QCOMPARE(dialog.Panel1->geometry(), QRect(0, 72, 600, 420 - 72 - 58));
+    QCOMPARE(dialog.RxDBGrid1->size(), QSize(600, 420 - 72 - 58));
+    // The band keeps to the bottom, the edit boxes grow with the width.
+    QCOMPARE(dialog.EditSiteBase->geometry(), QRect(104, 420 - 58 + 6, 600 - 104 - 8, 21));
+    QCOMPARE(dialog.ButtonBrowse->geometry(), QRect(600 - 8 - 75, 420 - 58 + 33, 75, 21));
+    QCOMPARE(dialog.EditXmltvFile->geometry().right() + 1 + 4, dialog.ButtonBrowse->x());
+    QCOMPARE(dialog.minimumSize(), QSize(318, 73 + 58));
+    // At the smallest size nothing overlaps: the check box ends before the
+    // close button, its caption on two lines.
+    dialog.resize(dialog.minimumSize());
+    QVERIFY(dialog.isFastMode->geometry().right() < dialog.ButtonClose->x());
+    QVERIFY(dialog.isFastMode->text().contains(QLatin1Char('\n')));
+    QVERIFY(dialog.isFastMode->sizeHint().width() <= dialog.isFastMode->width());
+    QVERIFY(dialog.EditXmltvFile->width() > 40);
   }
 
   // At the size it first opens with, the grid needs no horizontal scroll
@@ -212,7 +227,7 @@ class SetupFormTest : public QObject {
     OpenDialog open(folder.plugin);
     QTRY_VERIFY(open.Opened());
     TSetupGrid* grid = open.dialog.RxDBGrid1;
-    QCOMPARE(open.dialog.size(), QSize(397, 304));
+    QCOMPARE(open.dialog.size(), QSize(397, 304 + 58));
     if (rows == 40) QTRY_VERIFY(grid->verticalScrollBar()->isVisible());
     QTest::qWait(20);  // the view lays itself out late
     QVERIFY(!grid->horizontalScrollBar()->isVisible());
@@ -503,6 +518,134 @@ class SetupFormTest : public QObject {
     open.dialog.close();
     QVERIFY(!open.dialog.isVisible());
     QCOMPARE(folder.ReadConversions(), (Pairs{{"ＢＳ朝日", "BS朝日2"}}));
+  }
+
+  // From open to close by keyboard: the grid has the focus at once, on the
+  // first row; after the delete question it has it again and Down moves the
+  // current row.
+  void TheGridHasTheFocusAtOpenAndAfterTheDeleteQuestion() {
+    HostFolder folder;
+    folder.Conversions({{"ＢＳ日テレ", "BS日テレ"}, {"ＢＳ朝日", "BS朝日"}, {"ＷＯＷＯＷ", "WOWOW"}});
+    OpenDialog open(folder.plugin);
+    QTRY_VERIFY(open.Opened());
+    TSetupGrid* grid = open.dialog.RxDBGrid1;
+    QTRY_COMPARE(QApplication::focusWidget(), grid);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    open.answer = false;
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(open.questions.size(), qsizetype{1});
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(grid->currentIndex().row(), 1);
+    open.answer = true;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(open.dialog.DataSource1->rowCount(), 2);
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    open.dialog.close();
+    QCOMPARE(folder.ReadConversions(), (Pairs{{"ＢＳ日テレ", "BS日テレ"}, {"ＷＯＷＯＷ", "WOWOW"}}));
+  }
+
+  // ytk.ini cannot be written (a folder of its name stands there): the
+  // failure is said, and いいえ leaves the rows as they were, editable.
+  void AFailedSettingsWriteLeavesTheRowsEditable() {
+    HostFolder folder;
+    folder.Conversions({{"ＢＳ朝日", "BS朝日"}});
+    std::filesystem::create_directories(folder.host / "ytk.ini");
+    OpenDialog open(folder.plugin);
+    QTRY_VERIFY(open.Opened());
+    open.answer = false;
+    open.dialog.close();
+    QVERIFY(open.dialog.isVisible());
+    QCOMPARE(open.questions.size(), qsizetype{1});
+    QVERIFY(open.questions.front().startsWith(QStringLiteral("設定を保存できませんでした。")));
+    QVERIFY2(open.questions.front().contains(QStringLiteral("ytk.ini")), qPrintable(open.questions.front()));
+    QCOMPARE(open.dialog.DataSource1->rowCount(), 1);
+    QCOMPARE(QApplication::focusWidget(), open.dialog.RxDBGrid1);
+    open.Type(0, 1, QStringLiteral("BS朝日2"), true);
+    QCOMPARE(open.Cell(0, 1), QStringLiteral("BS朝日2"));
+    QTest::keyClick(open.dialog.RxDBGrid1, Qt::Key_Insert);
+    QCOMPARE(open.dialog.DataSource1->rowCount(), 2);
+    std::filesystem::remove(folder.host / "ytk.ini");
+    open.dialog.close();
+    QVERIFY(!open.dialog.isVisible());
+    QCOMPARE(folder.ReadConversions(), (Pairs{{"ＢＳ朝日", "BS朝日2"}}));
+    QCOMPARE(folder.Setting("mimozabs_fast_mode"), std::string("True"));
+  }
+
+  // An unreadable tvconvert.csv is said, naming the file; the grid then
+  // takes no edits and closing asks nothing.
+  void AnUnreadableTableIsToldAndTheGridIsReadOnly() {
+    HostFolder folder;
+    std::filesystem::create_directories(folder.host / "tvconvert.csv");
+    OpenDialog open(folder.plugin);
+    QTRY_COMPARE(open.messages.size(), qsizetype{1});
+    QVERIFY2(open.messages.front().contains(QStringLiteral("tvconvert.csv")), qPrintable(open.messages.front()));
+    QVERIFY(open.messages.front().startsWith(QStringLiteral("TV局名の変換表を読み込めませんでした。")));
+    QTRY_COMPARE(QApplication::focusWidget(), open.dialog.RxDBGrid1);
+    QTest::keyClick(open.dialog.RxDBGrid1, Qt::Key_Insert);
+    QCOMPARE(open.dialog.DataSource1->rowCount(), 0);
+    open.dialog.close();
+    QVERIFY(!open.dialog.isVisible());
+    QVERIFY(open.questions.isEmpty());
+    QVERIFY(std::filesystem::is_directory(folder.host / "tvconvert.csv"));
+  }
+
+  // The two fields below the grid: shown from ytk.ini, a refused address
+  // keeps the dialog open with the field focused, the browse button fills
+  // the file's box, and closing writes both.
+  void TheAddressFieldsRoundTrip() {
+    HostFolder folder;
+    WriteFileBytes(folder.host / "ytk.ini", Sj("[TSetup]\r\nmimozabs_site_base=http://127.0.0.1:8000\r\n"));
+    OpenDialog open(folder.plugin);
+    QTRY_VERIFY(open.Opened());
+    QCOMPARE(open.dialog.EditSiteBase->text(), QStringLiteral("http://127.0.0.1:8000"));
+    QCOMPARE(open.dialog.EditXmltvFile->text(), QString());
+    QCOMPARE(open.dialog.LabelSiteBase->text(), QStringLiteral("番組表サイト"));
+    open.dialog.EditSiteBase->setText(QStringLiteral("listings.example"));
+    open.dialog.close();
+    QVERIFY(open.dialog.isVisible());
+    QCOMPARE(open.messages.size(), qsizetype{1});
+    QCOMPARE(QApplication::focusWidget(), open.dialog.EditSiteBase);
+    open.dialog.EditSiteBase->setText(QStringLiteral("https://listings.example"));
+    QString offered;
+    open.dialog.chooseFile = [&](const QString& current) {
+      offered = current;
+      return QString::fromStdString((folder.host / "番組表.xml"));
+    };
+    QTest::mouseClick(open.dialog.ButtonBrowse, Qt::LeftButton);
+    QCOMPARE(open.dialog.EditXmltvFile->text(), QString::fromStdString((folder.host / "番組表.xml")));
+    open.dialog.close();
+    QVERIFY(!open.dialog.isVisible());
+    QCOMPARE(folder.Setting("mimozabs_site_base"), std::string("https://listings.example"));
+    QCOMPARE(folder.Setting("mimozabs_xmltv_file"), Sj((folder.host / "番組表.xml")));
+  }
+
+  // In /c mode an error that reaches the event loop is the dialog's: logged,
+  // shown once, the rows saved, the dialog closed.
+  void AnErrorInTheEventLoopIsHandledByTheDialog() {
+    HostFolder folder;
+    folder.Conversions({{"ＢＳ朝日", "BS朝日"}});
+    uitest::RecordingLog log;
+    TSetup dialog(folder.plugin, [&log]() -> LogSink* { return &log; });
+    QStringList messages;
+    dialog.tell = [&](const QString& message) { messages << message; };
+    dialog.show();
+    QTRY_VERIFY(dialog.TableTV.Active());
+    struct Throwing : QObject {
+      bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw std::runtime_error("broken handler");
+        return QObject::event(e);
+      }
+    } throwing;
+    QCoreApplication::postEvent(&throwing, new QEvent(QEvent::User));
+    QTRY_VERIFY(!dialog.isVisible());
+    QCOMPARE(messages.size(), qsizetype{1});
+    QVERIFY(messages.front().contains(QStringLiteral("broken handler")));
+    QCOMPARE(log.lines, std::vector<std::string>{"ERROR broken handler"});
+    QCOMPARE(folder.ReadConversions(), (Pairs{{"ＢＳ朝日", "BS朝日"}}));
+    QVERIFY(std::filesystem::exists(folder.host / "tvconvert.old"));
   }
 
  private:

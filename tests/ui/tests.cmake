@@ -8,6 +8,12 @@ target_include_directories(test_ui_region PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(test_ui_region PRIVATE MIMOZABS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 gtest_discover_tests(test_ui_region DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ui)
 
+# The setup dialog's shared rules, without a toolkit.
+add_executable(test_ui_setup_controller ${ui_tests}/setup_controller_test.cpp)
+target_link_libraries(test_ui_setup_controller PRIVATE mimozabs_ui_common GTest::gtest GTest::gtest_main)
+target_include_directories(test_ui_setup_controller PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+gtest_discover_tests(test_ui_setup_controller DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ui)
+
 # mimozabs-inspect region on kept pictures.
 set(region_fixtures ${ui_tests}/fixtures)
 foreach(picture IN ITEMS progress_folder holes24)

@@ -166,6 +166,80 @@ TEST_F(FormDllTest, EscPressesTheStopButtonWhileItIsEnabled) {
   EXPECT_EQ(rig.Lines("停止ボタン押下"), 1) << "a second Esc finds the button disabled";
 }
 
+// Steps run one a timer tick from the message loop, so that they run inside
+// a pause that holds the pass (its own pump dispatches the timer).
+class Steps {
+ public:
+  explicit Steps(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {
+    current_ = this;
+    timer_ = ::SetTimer(nullptr, 0, 5, &Steps::Tick);
+  }
+  ~Steps() {
+    ::KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  bool Done() const { return next_ == steps_.size(); }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (current_ == nullptr || current_->Done()) return;
+    current_->steps_[current_->next_++]();
+  }
+  static inline Steps* current_ = nullptr;
+  std::vector<std::function<void()>> steps_;
+  std::size_t next_ = 0;
+  UINT_PTR timer_ = 0;
+};
+
+// A key as the system delivers it: to the window with the focus, or to the
+// active window when nothing has the focus.
+void PressKey(HWND active, WPARAM key) {
+  HWND to = ::GetFocus() != nullptr ? ::GetFocus() : active;
+  ::PostMessageW(to, WM_KEYDOWN, key, 1);
+  ::PostMessageW(to, WM_KEYUP, key, 0xC0000001);
+}
+
+// By keyboard alone: Space on pause holds the pass and gives the focus to
+// the next enabled button (stop) rather than to nobody; Tab goes on from
+// there (skip, resume); Esc stops, and the focus lands on home.
+TEST_F(FormDllTest, KeyboardPauseThenTabAndEscStops) {
+  PassRig rig;
+  std::vector<HWND> focus;
+  HWND window = nullptr;
+  rig.phases.script["download"] = [&] {
+    window = rig.window.Window();
+    ::SetActiveWindow(window);
+    ::SetFocus(rig.window.ButtonPause);
+    Steps steps({[&] { focus.push_back(::GetFocus()); },
+                 [&] { PressKey(window, VK_TAB); },
+                 [&] { focus.push_back(::GetFocus()); },
+                 [&] { PressKey(window, VK_TAB); },
+                 [&] { focus.push_back(::GetFocus()); },
+                 [&] { PressKey(window, VK_ESCAPE); }});
+    PressKey(window, VK_SPACE);
+    PumpUntil([&] { return rig.state.Flags.StopRequested; });
+    focus.push_back(::GetFocus());
+  };
+  ASSERT_TRUE(rig.RunToEnd());
+  EXPECT_EQ(focus, (std::vector<HWND>{rig.window.ButtonStop, rig.window.ButtonSkip, rig.window.ButtonPlay,
+                                      rig.window.ButtonHome}));
+  EXPECT_EQ(rig.Lines("停止ボタン押下"), 1);
+}
+
+// Esc reaches stop also when no control has the focus: the window takes
+// the key itself.
+TEST_F(FormDllTest, EscStopsWithTheFocusNowhere) {
+  PassRig rig;
+  rig.phases.script["download"] = [&] {
+    ::SetActiveWindow(rig.window.Window());
+    ::SetFocus(nullptr);
+    PressKey(rig.window.Window(), VK_ESCAPE);
+    PumpUntil([&] { return rig.state.Flags.StopRequested; }, 2000);
+  };
+  ASSERT_TRUE(rig.RunToEnd());
+  EXPECT_EQ(rig.Lines("停止ボタン押下"), 1);
+}
+
 // Closing by the user: the stop flag without a log line, the tables closed,
 // the window kept until the pass has wound down, then closed.
 TEST_F(FormDllTest, ClosingDuringThePassStopsIt) {

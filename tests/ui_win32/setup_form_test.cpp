@@ -2,11 +2,14 @@
 // grid over tvconvert.csv edited in place by keys and the edit control, new
 // rows, deletion with its question, saving on close, the help button's
 // question and the kept placement.
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 #include "support/scratch_folder.h"
 #include "ui/common/addresses.h"
 #include "ui/win32/setup_form.h"
+#include "screenshot.h"
 #include "win32_test_support.h"
 
 namespace mimozabs::win32test {
@@ -37,6 +40,7 @@ class SetupFormTest : public ::testing::Test {
       return answer;
     };
     setup->openAddress = [this](const std::string& address) { opened.push_back(address); };
+    setup->tell = [this](const std::string& message) { messages.push_back(message); };
     setup->Show();
     PumpFor(30);
     return setup;
@@ -61,6 +65,7 @@ class SetupFormTest : public ::testing::Test {
   TestFolder folder;
   std::vector<std::string> questions;
   std::vector<std::string> opened;
+  std::vector<std::string> messages;
   bool answer = true;
 };
 
@@ -241,6 +246,183 @@ TEST_F(SetupFormTest, HelpAsksFirstOnlyWhenTheHostSaysSo) {
   Close(*again);
 }
 
+// The window as the user sees it, when the run keeps screenshots
+// (MIMOZABS_SCREENSHOT_DIR).
+void KeepScreenshot(HWND window, const std::string& name) {
+  const char* shots = std::getenv("MIMOZABS_SCREENSHOT_DIR");
+  if (shots == nullptr || *shots == '\0') return;
+  std::filesystem::create_directories(portable::PathOf(shots));
+  PumpFor(300);
+  const Screenshot shot = TakeScreenshot();
+  RECT outer{};
+  ::GetWindowRect(window, &outer);
+  if (shot.width > 0) {
+    WritePng(shot, std::string(shots) + "/" + name, outer.left, outer.top, outer.right - outer.left,
+             outer.bottom - outer.top);
+  }
+}
+
+void CtrlKey(HWND window, WPARAM key) {
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  ::SetKeyboardState(keys);
+  ::SendMessageW(window, WM_KEYDOWN, key, 0);
+  keys[VK_CONTROL] = 0;
+  ::SetKeyboardState(keys);
+}
+
+// From open to close by keyboard: the grid has the focus at once, on the
+// first row; after the delete question it has it again and Down moves the
+// current row.
+TEST_F(SetupFormTest, TheGridHasTheFocusAtOpenAndAfterTheDeleteQuestion) {
+  WriteFileBytes(folder / "tvconvert.csv",
+                 Sj(std::string(kTwoRows) + "\"ＷＯＷＯＷ\",\"WOWOW\",\r\n"));
+  auto setup = Open();
+  EXPECT_EQ(::GetFocus(), setup->RxDBGrid1);
+  EXPECT_EQ(setup->CurrentRow(), 0);
+  answer = false;
+  CtrlKey(::GetFocus(), VK_DELETE);
+  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_EQ(::GetFocus(), setup->RxDBGrid1);
+  Key(::GetFocus(), VK_DOWN);
+  EXPECT_EQ(setup->CurrentRow(), 1);
+  answer = true;
+  CtrlKey(::GetFocus(), VK_DELETE);
+  EXPECT_EQ(setup->Grid().RowCount(), 2);
+  EXPECT_EQ(::GetFocus(), setup->RxDBGrid1);
+  Key(::GetFocus(), VK_UP);
+  EXPECT_EQ(setup->CurrentRow(), 0);
+  Close(*setup);
+  EXPECT_EQ(Conversions(), Sj("\"元のTV局名\",\"新しいTV局名\",\r\n\"ＢＳ日テレ\",\"BS日テレ\",\r\n"
+                              "\"ＷＯＷＯＷ\",\"WOWOW\",\r\n"));
+}
+
+// ytk.ini held by another program that lets nobody else write or replace
+// it: the failure is said, and いいえ leaves the rows as they were, editable;
+// once it is let go, closing saves. (A read-only ytk.ini is refused the same
+// way on Windows; Wine, run as root here, replaces a read-only file, so only
+// the held file shows it.)
+TEST_F(SetupFormTest, AHeldSettingsFileLeavesTheRowsEditable) {
+  WriteFileBytes(folder / "tvconvert.csv", Sj(kTwoRows));
+  WriteFileBytes(folder / "ytk.ini", "[TSetup]\r\nmimozabs_fast_mode=True\r\n");
+  auto setup = Open();
+  const std::wstring ini = win32ui::WideFromUtf8(folder / "ytk.ini");
+  HANDLE held = ::CreateFileW(ini.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  answer = false;
+  Click(setup->isFastMode);
+  Close(*setup);
+  EXPECT_FALSE(setup->Closed());
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].rfind("設定を保存できませんでした。", 0), 0u) << questions[0];
+  EXPECT_NE(questions[0].find("ytk.ini"), std::string::npos) << questions[0];
+  EXPECT_EQ(::GetFocus(), setup->RxDBGrid1);
+  ASSERT_EQ(setup->Grid().RowCount(), 2);
+  Key(setup->RxDBGrid1, VK_RIGHT);
+  EditCell(*setup, L"BS日テレ3");
+  EXPECT_EQ(setup->Grid().Cell(0, 1), Sj("BS日テレ3"));
+  ::CloseHandle(held);
+  Close(*setup);
+  EXPECT_TRUE(setup->Closed());
+  EXPECT_NE(Conversions().find(Sj("\"ＢＳ日テレ\",\"BS日テレ3\",\r\n")), std::string::npos) << Conversions();
+  EXPECT_NE(Ini().find("mimozabs_fast_mode=False"), std::string::npos) << Ini();
+}
+
+// An unreadable tvconvert.csv is said, naming the file; the grid then takes
+// no edits and closing asks nothing.
+TEST_F(SetupFormTest, AnUnreadableTableIsToldAndTheGridIsReadOnly) {
+  std::filesystem::create_directories(portable::PathOf(folder / "tvconvert.csv"));
+  auto setup = Open();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("TV局名の変換表を読み込めませんでした。", 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find("tvconvert.csv"), std::string::npos) << messages[0];
+  EXPECT_EQ(::GetFocus(), setup->RxDBGrid1);
+  Key(setup->RxDBGrid1, VK_INSERT);
+  Key(setup->RxDBGrid1, VK_F2);
+  EXPECT_EQ(setup->Grid().RowCount(), 0);
+  EXPECT_EQ(setup->Editor(), nullptr);
+  Close(*setup);
+  EXPECT_TRUE(setup->Closed());
+  EXPECT_TRUE(questions.empty());
+}
+
+// The two fields below the grid: shown from ytk.ini, a refused address keeps
+// the dialog open with the field focused, the browse button fills the file's
+// box, and closing writes both.
+TEST_F(SetupFormTest, TheAddressFieldsRoundTrip) {
+  WriteFileBytes(folder / "ytk.ini", "[TSetup]\r\nmimozabs_site_base=http://127.0.0.1:8000\r\n");
+  auto setup = Open();
+  EXPECT_EQ(win32ui::WindowText(setup->EditSiteBase), L"http://127.0.0.1:8000");
+  EXPECT_EQ(win32ui::WindowText(setup->LabelXmltvFile), L"XMLTVファイル");
+  ::SetWindowTextW(setup->EditSiteBase, L"listings.example");
+  Close(*setup);
+  EXPECT_FALSE(setup->Closed());
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_EQ(::GetFocus(), setup->EditSiteBase);
+  ::SetWindowTextW(setup->EditSiteBase, L"https://listings.example");
+  setup->chooseFile = [](const std::wstring&) { return std::wstring(L"C:\\番組\\guide.xml"); };
+  Click(setup->ButtonBrowse);
+  EXPECT_EQ(win32ui::WindowText(setup->EditXmltvFile), L"C:\\番組\\guide.xml");
+  Close(*setup);
+  EXPECT_TRUE(setup->Closed());
+  EXPECT_NE(Ini().find("mimozabs_site_base=https://listings.example\r\n"), std::string::npos) << Ini();
+  EXPECT_NE(Ini().find(Sj("mimozabs_xmltv_file=C:\\番組\\guide.xml\r\n")), std::string::npos) << Ini();
+}
+
+// The grid's first widths fit its width beside a vertical scroll bar, and
+// at the smallest size the check box ends before the close button.
+TEST_F(SetupFormTest, ColumnsFitAndNothingOverlapsAtTheSmallestSize) {
+  auto setup = Open();
+  RECT grid{};
+  ::GetClientRect(setup->RxDBGrid1, &grid);
+  const int widths = static_cast<int>(::SendMessageW(setup->RxDBGrid1, LVM_GETCOLUMNWIDTH, 0, 0) +
+                                      ::SendMessageW(setup->RxDBGrid1, LVM_GETCOLUMNWIDTH, 1, 0));
+  EXPECT_LE(widths, grid.right - ::GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_GT(widths, grid.right - ::GetSystemMetrics(SM_CXVSCROLL) - 4);
+  ::SetWindowPos(setup->Window(), nullptr, 0, 0, 10, 10, SWP_NOMOVE | SWP_NOZORDER);
+  RECT outer{};
+  ::GetWindowRect(setup->Window(), &outer);
+  EXPECT_EQ(outer.right - outer.left, 326);
+  EXPECT_EQ(outer.bottom - outer.top, 100 + 58);
+  const RECT check = PlaceOf(setup->isFastMode);
+  const RECT close = PlaceOf(setup->ButtonClose);
+  EXPECT_LT(check.right, close.left);
+  EXPECT_NE(win32ui::WindowText(setup->isFastMode).find(L'\n'), std::wstring::npos);
+  const RECT path = PlaceOf(setup->EditXmltvFile);
+  const RECT browse = PlaceOf(setup->ButtonBrowse);
+  EXPECT_LT(path.right, browse.left);
+  EXPECT_GT(path.right - path.left, 40);
+  KeepScreenshot(setup->Window(), "win32_setup_smallest.png");
+  Close(*setup);
+}
+
+// In /c mode an error in a handler is the dialog's: the rows are saved, the
+// error is logged (the log started for it) and shown once, and the dialog
+// closes.
+TEST_F(SetupFormTest, AnErrorInAHandlerIsSavedLoggedAndShownOnce) {
+  WriteFileBytes(folder / "tvconvert.csv", Sj(kTwoRows));
+  RecordingLog log;
+  int started = 0;
+  TSetup setup(Program(), [&]() -> LogSink* {
+    ++started;
+    return &log;
+  });
+  setup.confirm = [](const std::string&) -> bool { throw std::runtime_error("broken question"); };
+  setup.tell = [this](const std::string& message) { messages.push_back(message); };
+  setup.Show();
+  PumpFor(30);
+  Key(setup.RxDBGrid1, VK_RIGHT);
+  EditCell(setup, L"BS日テレ4");
+  CtrlKey(setup.RxDBGrid1, VK_DELETE);  // the question throws
+  EXPECT_TRUE(PumpUntil([&] { return setup.Closed(); }, 5000));
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(log.lines, std::vector<std::string>{"ERROR broken question"});
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("broken question"), std::string::npos) << messages[0];
+  EXPECT_NE(Conversions().find(Sj("\"ＢＳ日テレ\",\"BS日テレ4\",\r\n")), std::string::npos) << Conversions();
+}
+
 TEST_F(SetupFormTest, PlacementAndSizeAreKeptAndTheButtonsStayRight) {
   {
     auto setup = Open();
@@ -249,7 +431,7 @@ TEST_F(SetupFormTest, PlacementAndSizeAreKeptAndTheButtonsStayRight) {
     EXPECT_EQ(place.left, 260);
     EXPECT_EQ(place.top, 107);
     EXPECT_EQ(place.right - place.left, 405);
-    EXPECT_EQ(place.bottom - place.top, 331);
+    EXPECT_EQ(place.bottom - place.top, 331 + 58);  // the designed size and the band below the grid
     ::SetWindowPos(setup->Window(), nullptr, 150, 90, 500, 400, SWP_NOZORDER);
     RECT client{};
     ::GetClientRect(setup->Window(), &client);
@@ -257,7 +439,15 @@ TEST_F(SetupFormTest, PlacementAndSizeAreKeptAndTheButtonsStayRight) {
     EXPECT_EQ(client.right - close.left, 397 - 279);
     const RECT grid = PlaceOf(setup->RxDBGrid1);
     EXPECT_EQ(grid.right, client.right);
-    EXPECT_EQ(grid.bottom, client.bottom);
+    EXPECT_EQ(grid.bottom, client.bottom - 58);
+    const RECT browse = PlaceOf(setup->ButtonBrowse);
+    EXPECT_EQ(browse.right, client.right - 8);
+    EXPECT_EQ(browse.bottom, client.bottom - 58 + 33 + 21);
+    // Grown and shrunk again: the header keeps no divider lines from before.
+    ::SetWindowPos(setup->Window(), nullptr, 0, 0, 700, 400, SWP_NOMOVE | SWP_NOZORDER);
+    PumpFor(100);
+    ::SetWindowPos(setup->Window(), nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
+    KeepScreenshot(setup->Window(), "win32_setup_resized.png");
     Close(*setup);
   }
   auto again = Open();

@@ -7,7 +7,7 @@ if(NOT TARGET mimozabs_ui_common)
   add_library(mimozabs_ui_common STATIC
       ${PROJECT_SOURCE_DIR}/src/ui/common/error_report.cpp
       ${PROJECT_SOURCE_DIR}/src/ui/common/program_start.cpp
-      ${PROJECT_SOURCE_DIR}/src/ui/common/setup_saving.cpp
+      ${PROJECT_SOURCE_DIR}/src/ui/common/setup_controller.cpp
       ${PROJECT_SOURCE_DIR}/src/ui/common/station_grid.cpp)
   target_include_directories(mimozabs_ui_common PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(mimozabs_ui_common PUBLIC mimozabs_engine mimozabs_region)

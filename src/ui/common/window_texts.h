@@ -27,6 +27,8 @@ inline constexpr const char* kOk = "OK";
 // The setup dialog.
 inline constexpr const char* kSetupCaption = "TVミモザプラグイン(BS)設定";
 inline constexpr const char* kFastMode = "高速モード(番組の明細を取得しない)";
+// The same caption where the box is too narrow for one line.
+inline constexpr const char* kFastModeTwoLines = "高速モード\n(番組の明細を取得しない)";
 inline constexpr const char* kClose = "閉じる";
 inline constexpr const char* kConversionNote = "TV局名の変換設定を行います。";
 inline constexpr const char* kOldStation = "元のTV局名";
@@ -35,5 +37,19 @@ inline constexpr const char* kDeleteQuestion = "レコードを削除します�
 inline constexpr const char* kConnectQuestion = "インターネットに接続しますか";
 inline constexpr const char* kSaveFailed = "設定を保存できませんでした。";
 inline constexpr const char* kCloseWithoutSaving = "保存せずに閉じますか?";
+inline constexpr const char* kTableUnreadable =
+    "TV局名の変換表を読み込めませんでした。この画面では変換表を変更できません。";
+inline constexpr const char* kSiteBaseLabel = "番組表サイト";
+inline constexpr const char* kXmltvLabel = "XMLTVファイル";
+inline constexpr const char* kBrowse = "参照...";
+inline constexpr const char* kBrowseTitle = "XMLTVファイルの保存先";
+inline constexpr const char* kXmltvFilter = "XMLTVファイル (*.xml)";
+inline constexpr const char* kAllFilesFilter = "すべてのファイル (*.*)";
+inline constexpr const char* kSiteBaseRefused =
+    "番組表サイトのアドレスは http://ホスト名 か https://ホスト名 の形で入力してください"
+    "(空欄なら既定のアドレスを使います)。";
+inline constexpr const char* kXmltvNotSjis = "XMLTVファイルの名前に使えない文字が入っています。";
+inline constexpr const char* kErrorHappened = "エラーが発生しました。設定画面を閉じます。";
+inline constexpr const char* kErrorLogged = "内容はホストのログ(ytk.log)に記録しました。";
 
 }  // namespace mimozabs::ui_text

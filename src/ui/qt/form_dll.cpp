@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "ui/common/focus_order.h"
 #include "ui/common/window_layout.h"
 #include "ui/common/window_texts.h"
 #include "ui/qt/about_form.h"
@@ -180,17 +181,25 @@ void TFormDLL::SetProgressRange(int minimum, int maximum) {
 
 void TFormDLL::SetProgressPosition(int position) { ProgressBar1->setValue(progress_.Shown(position)); }
 
-QPushButton* TFormDLL::Button(TransportButton button) const {
-  switch (button) {
-    case TransportButton::Play: return ButtonPlay;
-    case TransportButton::Pause: return ButtonPause;
-    case TransportButton::Skip: return ButtonSkip;
-    case TransportButton::Stop: return ButtonStop;
-  }
-  return ButtonStop;
+QPushButton* TFormDLL::Button(TransportButton button) const { return Buttons().Of(button); }
+
+FormDllButtons<QPushButton*> TFormDLL::Buttons() const {
+  return {ButtonPause, ButtonStop, ButtonSkip, ButtonPlay, ButtonHome, ButtonAbout};
 }
 
-void TFormDLL::SetButtonEnabled(TransportButton button, bool enabled) { Button(button)->setEnabled(enabled); }
+void TFormDLL::SetButtonEnabled(TransportButton button, bool enabled) {
+  QPushButton* control = Button(button);
+  if (!enabled && focusWidget() == control) {
+    // The focus moves on to the next enabled button of the designed order.
+    const auto next = Buttons().FocusAfter(control, [](QPushButton* b) { return b->isEnabled(); });
+    if (next) {
+      (*next)->setFocus(Qt::TabFocusReason);
+    } else {
+      setFocus(Qt::OtherFocusReason);
+    }
+  }
+  control->setEnabled(enabled);
+}
 
 bool TFormDLL::ButtonEnabled(TransportButton button) const { return Button(button)->isEnabled(); }
 
@@ -237,7 +246,9 @@ void TFormDLL::FirstActivation() {
     if (driver_ != nullptr && !create_failed_) driver_->FormActivate();
   });
   running_ = false;
-  for (QPushButton* button : {ButtonPlay, ButtonStop, ButtonSkip, ButtonPause}) button->setEnabled(false);
+  for (TransportButton button : {TransportButton::Play, TransportButton::Stop, TransportButton::Skip, TransportButton::Pause}) {
+    SetButtonEnabled(button, false);
+  }
   close();
 }
 

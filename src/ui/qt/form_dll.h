@@ -16,6 +16,7 @@
 #include "core/pass_view.h"
 #include "platform/version.h"
 #include "ui/common/addresses.h"
+#include "ui/common/focus_order.h"
 #include "ui/common/pass_driver.h"
 #include "ui/common/progress_scale.h"
 #include "ui/qt/rgn.h"
@@ -83,6 +84,7 @@ class TFormDLL : public QWidget, public PassView {
   void FormCreate();
   void FirstActivation();
   QPushButton* Button(TransportButton button) const;
+  FormDllButtons<QPushButton*> Buttons() const;
   // Runs one handler of the driver; an error is logged, never passed on.
   template <typename Handler>
   void Guarded(Handler handler);

@@ -36,10 +36,20 @@ int RunPass(mimozabs::PluginApplication& app, const std::string& folder, const s
   return 0;  // the log writes its end line as it goes
 }
 
-int RunSetup(mimozabs::PluginApplication& app, const std::string& folder) {
-  mimozabs::TSetup setup(folder);
-  setup.show();
-  app.exec();
+int RunSetup(mimozabs::PluginApplication& app, const std::string& folder, const std::string& file) {
+  using namespace mimozabs;
+  // The log is switched on only for an error, which it then holds as in a
+  // pass: the start block, the error line and the end line.
+  TLogFile log(SystemClock(), folder, file);
+  {
+    TSetup setup(folder, [&log, &folder]() -> LogSink* {
+      log.SetLogFileName(folder + "../ytk.log");
+      log.SetActive(true);
+      return &log;
+    });
+    setup.show();
+    app.exec();
+  }
   return 0;
 }
 
@@ -75,7 +85,7 @@ int main(int argc, char** argv) {
     const std::string file = ProgramFilePath();
     const std::string folder = ProgramFolder() + "/";
     if (setup) {
-      RunSetup(app, folder);
+      RunSetup(app, folder, file);
     } else {
       RunPass(app, folder, file);
     }

@@ -7,7 +7,25 @@ namespace mimozabs {
 
 void ReportCurrentError() noexcept {
   PluginApplication* app = PluginApplication::Instance();
-  if (app != nullptr && app->Log() != nullptr) LogCurrentError(*app->Log());
+  if (app == nullptr || app->HandleError()) return;
+  if (app->Log() != nullptr) LogCurrentError(*app->Log());
+}
+
+void PluginApplication::SetErrorHandler(const void* owner, std::function<void()> handler) {
+  handler_owner_ = owner;
+  handler_ = std::move(handler);
+}
+
+void PluginApplication::ClearErrorHandler(const void* owner) {
+  if (handler_owner_ != owner) return;
+  handler_owner_ = nullptr;
+  handler_ = nullptr;
+}
+
+bool PluginApplication::HandleError() {
+  if (!handler_) return false;
+  handler_();
+  return true;
 }
 
 bool LoadToolkitTranslations(QCoreApplication& app, const QString& folder) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QApplication>
+#include <functional>
 
 #include "core/log_sink.h"
 #include "ui/common/error_report.h"
@@ -29,6 +30,11 @@ class PluginApplication : public QApplication {
   // Where errors go; null: nowhere. The sink must outlive its use.
   void SetLog(LogSink* log) { log_ = log; }
   LogSink* Log() const { return log_; }
+  // Where errors go instead of the log while a window of `owner` is up (the
+  // setup dialog's controller); called inside the catch block.
+  void SetErrorHandler(const void* owner, std::function<void()> handler);
+  void ClearErrorHandler(const void* owner);
+  bool HandleError();
 
   bool notify(QObject* receiver, QEvent* event) override;
 
@@ -37,6 +43,8 @@ class PluginApplication : public QApplication {
 
  private:
   LogSink* log_ = nullptr;
+  const void* handler_owner_ = nullptr;
+  std::function<void()> handler_;
 };
 
 }  // namespace mimozabs

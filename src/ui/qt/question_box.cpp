@@ -16,4 +16,10 @@ bool AskYesNo(QWidget* parent, const QString& question) {
   return box.exec() == QMessageBox::Yes;
 }
 
+void TellUser(QWidget* parent, const QString& message) {
+  QMessageBox box(QMessageBox::Warning, ApplicationTitle(), message, QMessageBox::Ok, parent);
+  box.setEscapeButton(QMessageBox::Ok);
+  box.exec();
+}
+
 }  // namespace mimozabs

@@ -15,4 +15,8 @@ QString ApplicationTitle();
 // here, so that they never depend on the toolkit's translation being there.
 bool AskYesNo(QWidget* parent, const QString& question);
 
+// Shows `message` with an OK button (also answered by Enter and Escape) and
+// waits until it is closed.
+void TellUser(QWidget* parent, const QString& message);
+
 }  // namespace mimozabs

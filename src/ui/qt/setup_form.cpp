@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -11,12 +13,14 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "fetch/site_address.h"
 #include "store/station_tables.h"
 #include "ui/common/addresses.h"
-#include "ui/common/setup_saving.h"
+#include "ui/common/column_fit.h"
 #include "ui/common/window_layout.h"
 #include "ui/common/window_texts.h"
 #include "ui/qt/form_dll.h"
+#include "ui/qt/plugin_application.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/question_box.h"
 #include "ui/qt/window_placement.h"
@@ -27,11 +31,6 @@ namespace {
 namespace layout = ui_layout;
 
 QRect RectOf(const layout::Box& box) { return {box.left, box.top, box.width, box.height}; }
-
-std::string WithSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
 
 }  // namespace
 
@@ -66,29 +65,15 @@ TSetupGrid::TSetupGrid(QWidget* parent) : QTableView(parent), delegate_(new TSet
 }
 
 void TSetupGrid::SizeColumns(const std::vector<int>& characters) {
-  const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-  std::vector<int> widths;
-  int total = 0;
-  for (const int count : characters) {
-    widths.push_back(digit * count + 4);
-    total += widths.back();
-  }
   // Room beside a vertical scroll bar, which a grid of more rows than it
   // shows has; the style may put a gap between the bar and the cells.
   int room = maximumViewportSize().width() - verticalScrollBar()->sizeHint().width();
   if (style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this)) {
     room -= style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, this);
   }
-  if (total > room && total > 0) {
-    // Narrowed in their ratio, the last one taking what rounding leaves.
-    int left = room;
-    for (std::size_t i = 0; i + 1 < widths.size(); ++i) {
-      widths[i] = widths[i] * room / total;
-      left -= widths[i];
-    }
-    if (!widths.empty()) widths.back() = left;
-  }
-  for (std::size_t i = 0; i < widths.size(); ++i) setColumnWidth(static_cast<int>(i), std::max(1, widths[i]));
+  const std::vector<int> widths =
+      FitColumnWidths(characters, fontMetrics().horizontalAdvance(QLatin1Char('0')), room);
+  for (std::size_t i = 0; i < widths.size(); ++i) setColumnWidth(static_cast<int>(i), widths[i]);
 }
 
 void TSetupGrid::CommitOpenEdit() {
@@ -116,9 +101,8 @@ void TSetupGrid::keyPressEvent(QKeyEvent* event) {
 
 // --- The dialog --------------------------------------------------------------
 
-TSetup::TSetup(const std::string& programFolder, QWidget* parent)
-    : QWidget(parent), TableTV(MakeTableTV()), program_folder_(WithSlash(programFolder)),
-      settings_(program_folder_) {
+TSetup::TSetup(const std::string& programFolder, std::function<LogSink*()> startLog, QWidget* parent)
+    : QWidget(parent), controller_(programFolder, *this, std::move(startLog)), TableTV(controller_.Table()) {
   setObjectName(QStringLiteral("TSetup"));
   setWindowTitle(FromUtf8(ui_text::kSetupCaption));
   QFont font;
@@ -132,10 +116,15 @@ TSetup::TSetup(const std::string& programFolder, QWidget* parent)
   move(layout::kSetupLeft, layout::kSetupTop);
 
   confirm = [this](const QString& question) { return AskYesNo(this, question); };
+  tell = [this](const QString& message) { TellUser(this, message); };
+  chooseFile = [this](const QString& current) {
+    const QString filter = FromUtf8(ui_text::kXmltvFilter) + QStringLiteral(";;") + FromUtf8(ui_text::kAllFilesFilter);
+    return QFileDialog::getSaveFileName(this, FromUtf8(ui_text::kBrowseTitle), current, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+  };
 
   isFastMode = new QCheckBox(FromUtf8(ui_text::kFastMode), this);
   isFastMode->setObjectName(QStringLiteral("isFastMode"));
-  isFastMode->setGeometry(RectOf(layout::kIsFastMode));
   ButtonClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), FromUtf8(ui_text::kClose),
                                 this);
   ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
@@ -149,14 +138,35 @@ TSetup::TSetup(const std::string& programFolder, QWidget* parent)
   Panel1->setObjectName(QStringLiteral("Panel1"));
   RxDBGrid1 = new TSetupGrid(Panel1);
   RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
-  DataSource1 = new TableTvModel(TableTV, this);
+  DataSource1 = new TableTvModel(controller_.Grid(), this);
   RxDBGrid1->setModel(DataSource1);
-  RxDBGrid1->confirmDelete = [this] { return confirm(DeleteQuestion()); };
-  RxDBGrid1->onAppend = [this] { AppendRow(); };
-  RxDBGrid1->onDelete = [this] { DeleteCurrentRow(); };
+  RxDBGrid1->onAppend = [this] { Guarded([this] { AppendRow(); }); };
+  RxDBGrid1->onDelete = [this] { Guarded([this] { DeleteCurrentRow(); }); };
+  LabelSiteBase = new QLabel(FromUtf8(ui_text::kSiteBaseLabel), this);
+  LabelSiteBase->setObjectName(QStringLiteral("LabelSiteBase"));
+  EditSiteBase = new QLineEdit(this);
+  EditSiteBase->setObjectName(QStringLiteral("EditSiteBase"));
+  EditSiteBase->setPlaceholderText(QString::fromLatin1(kDefaultListingsSiteBase));
+  LabelSiteBase->setBuddy(EditSiteBase);
+  LabelXmltvFile = new QLabel(FromUtf8(ui_text::kXmltvLabel), this);
+  LabelXmltvFile->setObjectName(QStringLiteral("LabelXmltvFile"));
+  EditXmltvFile = new QLineEdit(this);
+  EditXmltvFile->setObjectName(QStringLiteral("EditXmltvFile"));
+  LabelXmltvFile->setBuddy(EditXmltvFile);
+  ButtonBrowse = new QPushButton(FromUtf8(ui_text::kBrowse), this);
+  ButtonBrowse->setObjectName(QStringLiteral("ButtonBrowse"));
+  // The grid comes first by Tab after the check box and the buttons, then
+  // the band below it.
+  setTabOrder(isFastMode, ButtonClose);
+  setTabOrder(ButtonClose, ButtonHelp);
+  setTabOrder(ButtonHelp, RxDBGrid1);
+  setTabOrder(RxDBGrid1, EditSiteBase);
+  setTabOrder(EditSiteBase, EditXmltvFile);
+  setTabOrder(EditXmltvFile, ButtonBrowse);
 
-  connect(ButtonClose, &QPushButton::clicked, this, [this] { ButtonCloseClick(); });
-  connect(ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(); });
+  connect(ButtonClose, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonCloseClick(); }); });
+  connect(ButtonHelp, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonHelpClick(); }); });
+  connect(ButtonBrowse, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonBrowseClick(); }); });
   connect(RxDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current, const QModelIndex&) {
             // Leaving the new row posts it (or drops it when left empty).
@@ -180,49 +190,49 @@ TSetup::TSetup(const std::string& programFolder, QWidget* parent)
 
   LayOut();
   RxDBGrid1->SizeColumns({layout::kOldStationChars, layout::kNewStationChars});
-  FormCreate();
+  controller_.FormCreate();
   RestoreWindowPlacement(*this, QStringLiteral("TSetup"), true);
+  // Errors that reach the event loop while the dialog is up are its own.
+  if (PluginApplication* app = PluginApplication::Instance()) {
+    app->SetErrorHandler(this, [this] { controller_.HandleCurrentError(); });
+  }
 }
 
 TSetup::~TSetup() {
+  if (PluginApplication* app = PluginApplication::Instance()) app->ClearErrorHandler(this);
   // Focus moves while the children go; the dialog no longer listens then.
   disconnect(focus_watch_);
 }
 
+template <typename Handler>
+void TSetup::Guarded(Handler handler) {
+  try {
+    handler();
+  } catch (...) {
+    controller_.HandleCurrentError();
+  }
+}
+
 QString TSetup::DeleteQuestion() { return FromUtf8(ui_text::kDeleteQuestion); }
-
-void TSetup::FormCreate() {
-  TableTV.SetFileName(program_folder_ + "../" + kStationConversionFileName);
-  isFastMode->setChecked(FastModeFromSetting(ReadSetting(host_keys::kFastMode)));
-}
-
-std::string TSetup::ReadSetting(const std::string& key) const { return settings_.ReadSetup(key, ""); }
-
-std::error_code TSetup::WriteSetting(const std::string& key, const std::string& value) {
-  return settings_.WriteSetup(key, value);
-}
 
 void TSetup::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!activated_) QTimer::singleShot(0, this, [this] { FormActivate(); });
+  if (!controller_.Activated()) QTimer::singleShot(0, this, [this] { FormActivate(); });
 }
 
 void TSetup::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) FormActivate();
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !controller_.Activated()) FormActivate();
 }
 
 void TSetup::FormActivate() {
-  if (activated_) return;
-  activated_ = true;
-  if (!TableTV.Active()) {
-    TableTV.Open();
-    DataSource1->Reload();
-  }
+  Guarded([this] { controller_.FormActivate(); });
 }
 
 void TSetup::closeEvent(QCloseEvent* event) {
-  if (!FormClose()) {
+  bool close = true;
+  Guarded([this, &close] { close = controller_.FormClose(); });
+  if (!close) {
     event->ignore();
     return;
   }
@@ -230,34 +240,18 @@ void TSetup::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-bool TSetup::FormClose() {
-  // What the user sees in the grid is what closing saves: an edit still
-  // open in a cell and a new row not yet posted are posted first.
-  RxDBGrid1->CommitOpenEdit();
-  DataSource1->FinishPendingRow();
-  const std::string failure = SaveSetup(TableTV, settings_, isFastMode->isChecked());
-  if (failure.empty()) return true;
-  DataSource1->Reload();
-  // Saving failed: the table is still open with its rows. Closing now would
-  // lose the changes, so the user decides.
-  return confirm(QString::fromStdString(CloseWithoutSavingQuestion(failure)));
-}
-
 void TSetup::ButtonCloseClick() { close(); }
 
-void TSetup::ButtonHelpClick() {
-  if (ConfirmConnect()) QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpPage)));
-}
+void TSetup::ButtonHelpClick() { controller_.ButtonHelpClick(); }
 
-bool TSetup::ConfirmConnect() {
-  if (ReadSetting(host_keys::kAskOnConnect) == "True") {
-    return confirm(FromUtf8(ui_text::kConnectQuestion));
-  }
-  return true;
+void TSetup::ButtonBrowseClick() {
+  const QString chosen = chooseFile(EditXmltvFile->text());
+  if (!chosen.isEmpty()) EditXmltvFile->setText(QDir::toNativeSeparators(chosen));
+  EditXmltvFile->setFocus(Qt::OtherFocusReason);
 }
 
 void TSetup::AppendRow() {
-  if (!TableTV.Active()) return;
+  if (!controller_.CanEdit()) return;
   RxDBGrid1->CommitOpenEdit();
   const int row = DataSource1->AppendRow();
   RxDBGrid1->setCurrentIndex(DataSource1->index(row, 0));
@@ -266,12 +260,7 @@ void TSetup::AppendRow() {
 
 void TSetup::DeleteCurrentRow() {
   const QModelIndex current = RxDBGrid1->currentIndex();
-  if (!current.isValid()) return;
-  if (DataSource1->PendingRow() == current.row()) {
-    DataSource1->DeleteRow(current.row());
-    return;
-  }
-  if (!confirm(DeleteQuestion())) return;
+  if (!current.isValid() || !controller_.ConfirmDelete(current.row())) return;
   DataSource1->DeleteRow(current.row());
 }
 
@@ -284,19 +273,84 @@ void TSetup::FocusLeftGrid() {
   DataSource1->FinishPendingRow();
 }
 
+// --- SetupView ----------------------------------------------------------------
+
+bool TSetup::Ask(const std::string& question) { return confirm(QString::fromStdString(question)); }
+
+void TSetup::Tell(const std::string& message) { tell(QString::fromStdString(message)); }
+
+void TSetup::ShowRows() { DataSource1->Reload(); }
+
+void TSetup::SetGridReadOnly() {
+  DataSource1->SetReadOnly();
+  RxDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void TSetup::FocusOn(SetupFocus where) {
+  switch (where) {
+    case SetupFocus::Grid:
+      RxDBGrid1->setFocus(Qt::OtherFocusReason);
+      if (!RxDBGrid1->currentIndex().isValid() && DataSource1->rowCount() > 0) {
+        RxDBGrid1->setCurrentIndex(DataSource1->index(0, 0));
+      }
+      break;
+    case SetupFocus::SiteBase:
+      EditSiteBase->setFocus(Qt::OtherFocusReason);
+      EditSiteBase->selectAll();
+      break;
+    case SetupFocus::XmltvFile:
+      EditXmltvFile->setFocus(Qt::OtherFocusReason);
+      EditXmltvFile->selectAll();
+      break;
+  }
+}
+
+SetupFields TSetup::Fields() const {
+  return {isFastMode->isChecked(), EditSiteBase->text().toStdString(), EditXmltvFile->text().toStdString()};
+}
+
+void TSetup::SetFields(const SetupFields& fields) {
+  isFastMode->setChecked(fields.fastMode);
+  EditSiteBase->setText(QString::fromStdString(fields.siteBase));
+  EditXmltvFile->setText(QString::fromStdString(fields.xmltvFile));
+}
+
+void TSetup::PostGridEdits() {
+  // What the user sees in the grid is what closing saves: an edit still
+  // open in a cell and a new row not yet posted are posted first.
+  RxDBGrid1->CommitOpenEdit();
+  DataSource1->FinishPendingRow();
+}
+
+void TSetup::OpenAddress(const std::string& address) {
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+}
+
+void TSetup::CloseNow() { close(); }
+
+// --- Layout -------------------------------------------------------------------
+
 void TSetup::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   LayOut();
 }
 
 void TSetup::LayOut() {
-  // Close and Help keep their distance from the right edge; the grid's
-  // panel grows with the window on all four sides.
-  for (auto [button, box] : {std::pair{ButtonClose, layout::kButtonClose}, std::pair{ButtonHelp, layout::kButtonHelp}}) {
-    button->setGeometry(width() - (layout::kSetupClientWidth - box.left), box.top, box.width, box.height);
-  }
-  Panel1->setGeometry(0, layout::kGridTop, width(), std::max(0, height() - layout::kGridTop));
+  // Close and help keep their distance from the right edge; the grid's
+  // panel grows with the window on all four sides, the band below it keeps
+  // to the bottom.
+  const layout::SetupBoxes boxes = layout::LayOutSetup(width(), height());
+  isFastMode->setGeometry(RectOf(boxes.fastMode));
+  isFastMode->setText(FromUtf8(boxes.fastModeTwoLines ? ui_text::kFastModeTwoLines : ui_text::kFastMode));
+  ButtonClose->setGeometry(RectOf(boxes.close));
+  ButtonHelp->setGeometry(RectOf(boxes.help));
+  Panel1->setGeometry(RectOf(boxes.grid));
   RxDBGrid1->setGeometry(Panel1->rect());
+  LabelSiteBase->setGeometry(RectOf(boxes.siteBaseLabel));
+  EditSiteBase->setGeometry(RectOf(boxes.siteBase));
+  LabelXmltvFile->setGeometry(RectOf(boxes.xmltvLabel));
+  EditXmltvFile->setGeometry(RectOf(boxes.xmltv));
+  ButtonBrowse->setGeometry(RectOf(boxes.browse));
 }
 
 }  // namespace mimozabs

@@ -1,13 +1,15 @@
-// TSetup: the setup dialog shown for "/c". The fast-mode check box and the
-// station conversion table TableTV in a grid; closing saves both
-// ("../tvconvert.csv", keeping the previous file as tvconvert.old, and the
-// host setting "mimozabs_fast_mode").
+// TSetup: the setup dialog shown for "/c". The fast-mode check box, the
+// station conversion table TableTV in a grid, and below it the listings
+// site's address and the XMLTV file; closing saves them ("../tvconvert.csv",
+// keeping the previous file as tvconvert.old, and the host settings). A view
+// of SetupController, which holds what the dialog does.
 #pragma once
 
 #include <QCheckBox>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QWidget>
@@ -17,6 +19,7 @@
 
 #include "app/ini_host_settings.h"
 #include "store/table.h"
+#include "ui/common/setup_controller.h"
 #include "ui/qt/table_tv_model.h"
 
 namespace mimozabs {
@@ -60,16 +63,26 @@ class TSetupGrid : public QTableView {
   TSetupCellDelegate* delegate_;
 };
 
-class TSetup : public QWidget {
+class TSetup : public QWidget, public SetupView {
+  // First: the members below refer into it.
+  SetupController controller_;
+
  public:
   // `programFolder`: the program's folder (UTF-8); the host's files are
-  // "../ytk.ini" and "../tvconvert.csv" from there.
-  explicit TSetup(const std::string& programFolder, QWidget* parent = nullptr);
+  // "../ytk.ini" and "../tvconvert.csv" from there. `startLog` gives the
+  // host's log for an error (SetupController).
+  explicit TSetup(const std::string& programFolder, std::function<LogSink*()> startLog = {},
+                  QWidget* parent = nullptr);
   ~TSetup() override;
 
   // Questions the dialog asks (text as shown); true for Yes. Replaced by
   // tests; the default shows a message box.
   std::function<bool(const QString& question)> confirm;
+  // Messages the dialog shows; the default is a message box with OK.
+  std::function<void(const QString& message)> tell;
+  // The XMLTV file chosen in the system's file dialog, starting from
+  // `current`; empty when the user cancelled.
+  std::function<QString(const QString& current)> chooseFile;
 
   QCheckBox* isFastMode;
   QPushButton* ButtonClose;
@@ -78,16 +91,33 @@ class TSetup : public QWidget {
   QWidget* Panel1;
   TSetupGrid* RxDBGrid1;
   TableTvModel* DataSource1;
-  TMemTable TableTV;
+  QLabel* LabelSiteBase;
+  QLineEdit* EditSiteBase;
+  QLabel* LabelXmltvFile;
+  QLineEdit* EditXmltvFile;
+  QPushButton* ButtonBrowse;
+
+  SetupController& Controller() { return controller_; }
+  TMemTable& TableTV;
 
   void ButtonCloseClick();
   void ButtonHelpClick();
-  bool ConfirmConnect();
-  std::string ReadSetting(const std::string& key) const;
-  std::error_code WriteSetting(const std::string& key, const std::string& value);
+  void ButtonBrowseClick();
 
   // The question that deleting a row asks.
   static QString DeleteQuestion();
+
+  // SetupView.
+  bool Ask(const std::string& question) override;
+  void Tell(const std::string& message) override;
+  void ShowRows() override;
+  void SetGridReadOnly() override;
+  void FocusOn(SetupFocus where) override;
+  SetupFields Fields() const override;
+  void SetFields(const SetupFields& fields) override;
+  void PostGridEdits() override;
+  void OpenAddress(const std::string& address) override;
+  void CloseNow() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -96,19 +126,16 @@ class TSetup : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void FormCreate();
   void FormActivate();
-  // Saves the table and the fast mode; false (after asking) keeps the window open.
-  bool FormClose();
   void AppendRow();
   void DeleteCurrentRow();
   void FocusLeftGrid();
   void LayOut();
+  // Runs a handler; an error goes to the controller, never further.
+  template <typename Handler>
+  void Guarded(Handler handler);
 
-  std::string program_folder_;  // ends in "/"
-  IniHostSettings settings_;
   QMetaObject::Connection focus_watch_;
-  bool activated_ = false;
 };
 
 }  // namespace mimozabs

@@ -6,7 +6,7 @@
 
 namespace mimozabs {
 
-TableTvModel::TableTvModel(TMemTable& table, QObject* parent) : QAbstractTableModel(parent), grid_(table) {}
+TableTvModel::TableTvModel(StationGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {}
 
 int TableTvModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.RowCount(); }
 
@@ -21,7 +21,7 @@ QVariant TableTvModel::data(const QModelIndex& index, int role) const {
 }
 
 bool TableTvModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!index.isValid() || role != Qt::EditRole) return false;
+  if (!index.isValid() || role != Qt::EditRole || read_only_) return false;
   if (!grid_.SetCell(index.row(), index.column(), Utf8ToSjis(value.toString().toStdString()))) return false;
   emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
   return true;
@@ -34,6 +34,7 @@ QVariant TableTvModel::headerData(int section, Qt::Orientation orientation, int 
 
 Qt::ItemFlags TableTvModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
+  if (read_only_) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
@@ -69,6 +70,11 @@ void TableTvModel::DeleteRow(int row) {
   beginRemoveRows(QModelIndex(), row, row);
   grid_.DeleteRow(row);
   endRemoveRows();
+}
+
+void TableTvModel::SetReadOnly() {
+  read_only_ = true;
+  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, StationGrid::kColumns - 1));
 }
 
 void TableTvModel::Reload() {

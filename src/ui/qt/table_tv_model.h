@@ -7,14 +7,13 @@
 #include <QAbstractTableModel>
 #include <optional>
 
-#include "store/table.h"
 #include "ui/common/station_grid.h"
 
 namespace mimozabs {
 
 class TableTvModel : public QAbstractTableModel {
  public:
-  explicit TableTvModel(TMemTable& table, QObject* parent = nullptr);
+  explicit TableTvModel(StationGrid& grid, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -35,9 +34,12 @@ class TableTvModel : public QAbstractTableModel {
   void DeleteRow(int row);
   // Rereads the table (after it was opened).
   void Reload();
+  // Cells can no longer be edited.
+  void SetReadOnly();
 
  private:
-  StationGrid grid_;
+  StationGrid& grid_;
+  bool read_only_ = false;
 };
 
 }  // namespace mimozabs

@@ -8,6 +8,7 @@
 
 #include "ui/common/addresses.h"
 #include "ui/common/bmp_picture.h"
+#include "ui/common/focus_order.h"
 #include "ui/common/region_data.h"
 #include "ui/common/window_layout.h"
 #include "ui/common/window_texts.h"
@@ -214,18 +215,26 @@ void TFormDLL::SetProgressPosition(int position) {
 
 int TFormDLL::ProgressPosition() const { return static_cast<int>(::SendMessageW(ProgressBar1, PBM_GETPOS, 0, 0)); }
 
-HWND TFormDLL::Button(TransportButton button) const {
-  switch (button) {
-    case TransportButton::Play: return ButtonPlay;
-    case TransportButton::Pause: return ButtonPause;
-    case TransportButton::Skip: return ButtonSkip;
-    case TransportButton::Stop: return ButtonStop;
-  }
-  return ButtonStop;
+HWND TFormDLL::Button(TransportButton button) const { return Buttons().Of(button); }
+
+FormDllButtons<HWND> TFormDLL::Buttons() const {
+  return {ButtonPause, ButtonStop, ButtonSkip, ButtonPlay, ButtonHome, ButtonAbout};
 }
 
 void TFormDLL::SetButtonEnabled(TransportButton button, bool enabled) {
-  ::EnableWindow(Button(button), enabled ? TRUE : FALSE);
+  HWND control = Button(button);
+  // A disabled window loses the focus to nobody, and the keyboard would be
+  // dead: the focus moves on first.
+  if (!enabled) MoveFocusFrom(control);
+  ::EnableWindow(control, enabled ? TRUE : FALSE);
+}
+
+void TFormDLL::MoveFocusFrom(HWND control) {
+  const bool focused = ::GetFocus() == control;
+  if (!focused && focus_ != control) return;
+  const auto next = Buttons().FocusAfter(control, [](HWND b) { return ::IsWindowEnabled(b) != 0; });
+  focus_ = next.value_or(nullptr);
+  if (focused) ::SetFocus(focus_ != nullptr ? focus_ : Window());
 }
 
 bool TFormDLL::ButtonEnabled(TransportButton button) const { return ::IsWindowEnabled(Button(button)) != 0; }
@@ -246,6 +255,10 @@ void TFormDLL::ButtonAboutClick() {
     about_->openAddress = [this](const std::string& address) { openAddress(address); };
   }
   about_->ShowNonModal();
+}
+
+void TFormDLL::PressStopByKey() {
+  if (::IsWindowEnabled(ButtonStop)) OnCommand(kIdStop, ButtonStop);
 }
 
 void TFormDLL::OnCommand(int id, HWND control) {
@@ -277,7 +290,9 @@ void TFormDLL::FirstActivation() {
     if (driver_ != nullptr && !create_failed_) driver_->FormActivate();
   });
   running_ = false;
-  for (HWND button : {ButtonPlay, ButtonStop, ButtonSkip, ButtonPause}) ::EnableWindow(button, FALSE);
+  for (TransportButton button : {TransportButton::Play, TransportButton::Stop, TransportButton::Skip, TransportButton::Pause}) {
+    SetButtonEnabled(button, false);
+  }
   if (Window() != nullptr) ::SendMessageW(Window(), WM_CLOSE, 0, 0);
 }
 
@@ -335,10 +350,20 @@ LRESULT TFormDLL::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         HWND focus = ::GetFocus();
         if (focus != nullptr && ::IsChild(Window(), focus)) focus_ = focus;
       } else {
-        if (focus_ != nullptr && ::IsWindowEnabled(focus_)) ::SetFocus(focus_);
+        if (focus_ != nullptr && !::IsWindowEnabled(focus_)) MoveFocusFrom(focus_);
+        if (focus_ != nullptr) ::SetFocus(focus_);
         if (!activated_) ::PostMessageW(Window(), kStartPass, 0, 0);
       }
       return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      // Esc presses stop wherever the focus is (also nowhere: the keys then
+      // come to the window itself).
+      if (wParam == VK_ESCAPE) {
+        PressStopByKey();
+        return 0;
+      }
+      return Default(message, wParam, lParam);
     case WM_NCHITTEST: {
       // The body drags the window; a point outside the shape is not ours.
       const LRESULT hit = Default(message, wParam, lParam);

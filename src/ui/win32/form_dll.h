@@ -15,6 +15,7 @@
 #include "core/log_sink.h"
 #include "core/pass_view.h"
 #include "platform/version.h"
+#include "ui/common/focus_order.h"
 #include "ui/common/pass_driver.h"
 #include "ui/common/progress_scale.h"
 #include "ui/win32/base_window.h"
@@ -102,6 +103,11 @@ class TFormDLL : public BaseWindow<TFormDLL>, public PassView {
   void Paint();
   RECT Box(int left, int top, int width, int height) const;
   HWND Button(TransportButton button) const;
+  FormDllButtons<HWND> Buttons() const;
+  // `control` is about to be disabled: the focus (or the focus kept for the
+  // next activation) goes to the next enabled control in the focus order.
+  void MoveFocusFrom(HWND control);
+  void PressStopByKey();
   void InvalidateLabel2();
 
   LogSink& log_;

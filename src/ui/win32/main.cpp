@@ -67,8 +67,15 @@ void RunPass(const std::string& folder, const std::string& file) {
   }
 }
 
-void RunSetup(const std::string& folder) {
-  win32ui::TSetup setup(folder);
+void RunSetup(const std::string& folder, const std::string& file) {
+  // The log is switched on only for an error, which it then holds as in a
+  // pass: the start block, the error line and the end line.
+  TLogFile log(SystemClock(), folder, file);
+  win32ui::TSetup setup(folder, [&log, &folder]() -> LogSink* {
+    log.SetLogFileName(folder + "../ytk.log");
+    log.SetActive(true);
+    return &log;
+  });
   setup.SetQuitOnDestroy(true);
   setup.Show();
   win32ui::RunMessageLoop();
@@ -84,7 +91,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::string file = ProgramFilePath();
     const std::string folder = ProgramFolder() + "/";
     if (OpensSetup(FirstArgument())) {
-      RunSetup(folder);
+      RunSetup(folder, file);
     } else {
       RunPass(folder, file);
     }

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <commdlg.h>
+
+#include "fetch/site_address.h"
 #include "store/station_tables.h"
 #include "ui/common/addresses.h"
-#include "ui/common/setup_saving.h"
+#include "ui/common/column_fit.h"
 #include "ui/common/window_layout.h"
 #include "ui/common/window_texts.h"
 #include "ui/win32/glyph_button.h"
@@ -24,23 +27,52 @@ const wchar_t* const kClassName = L"TSetup";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 
-std::string WithSlash(std::string folder) {
-  if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
-  return folder;
-}
-
 bool AskYesNo(HWND owner, const std::string& question) {
   const std::wstring text = WideFromUtf8(question);
   const std::wstring title = WideFromUtf8(ui_text::kApplicationTitle);
   return ::MessageBoxW(owner, text.c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+void TellUser(HWND owner, const std::string& message) {
+  const std::wstring text = WideFromUtf8(message);
+  const std::wstring title = WideFromUtf8(ui_text::kApplicationTitle);
+  ::MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+// The system's file dialog for a file to write; empty when cancelled.
+std::wstring ChooseSaveFile(HWND owner, const std::wstring& current) {
+  std::wstring filter = WideFromUtf8(ui_text::kXmltvFilter);
+  filter.push_back(L'\0');
+  filter += L"*.xml";
+  filter.push_back(L'\0');
+  filter += WideFromUtf8(ui_text::kAllFilesFilter);
+  filter.push_back(L'\0');
+  filter += L"*.*";
+  filter.push_back(L'\0');
+  const std::wstring title = WideFromUtf8(ui_text::kBrowseTitle);
+  std::wstring file = current;
+  file.resize(std::max<std::size_t>(file.size() + 1, MAX_PATH * 4), L'\0');
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = filter.c_str();
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrTitle = title.c_str();
+  dialog.lpstrDefExt = L"xml";
+  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
+  if (::GetSaveFileNameW(&dialog) == 0) return {};
+  return std::wstring(file.c_str());
+}
+
 }  // namespace
 
-TSetup::TSetup(const std::string& programFolder)
-    : TableTV(MakeTableTV()), program_folder_(WithSlash(programFolder)), settings_(program_folder_), grid_(TableTV) {
+TSetup::TSetup(const std::string& programFolder, std::function<LogSink*()> startLog)
+    : controller_(programFolder, *this, std::move(startLog)), TableTV(controller_.Table()), grid_(controller_.Grid()) {
   confirm = [this](const std::string& question) { return AskYesNo(Window(), question); };
+  tell = [this](const std::string& message) { TellUser(Window(), message); };
   openAddress = [](const std::string& address) { OpenWithShell(address); };
+  chooseFile = [this](const std::wstring& current) { return ChooseSaveFile(Window(), current); };
   HICON icon = LoadProgramIcon(kMainIconName, 32);
   if (!Create(kClassName, WideFromUtf8(ui_text::kSetupCaption).c_str(), kStyle, kExStyle, layout::kSetupLeft,
               layout::kSetupTop, layout::kSetupOuterWidth, layout::kSetupOuterHeight, nullptr,
@@ -54,12 +86,16 @@ TSetup::TSetup(const std::string& programFolder)
   }
   MakeControls();
   LayOut();
+  FitColumns();
   AddDialogKeys(Window());
-  FormCreate();
+  controller_.FormCreate();
   RestoreWindowPlacement(Window(), kClassName, true, &maximized_);
+  // Errors that reach a window procedure while the dialog is up are its own.
+  SetErrorHandler(this, [this] { controller_.HandleCurrentError(); });
 }
 
 TSetup::~TSetup() {
+  ClearErrorHandler(this);
   if (Window() != nullptr) RemoveDialogKeys(Window());
 }
 
@@ -74,7 +110,7 @@ void TSetup::MakeControls() {
   };
   const RECT check = scaled(layout::kIsFastMode);
   isFastMode = ::CreateWindowExW(0, WC_BUTTONW, WideFromUtf8(ui_text::kFastMode).c_str(),
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, check.left, check.top,
+                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE, check.left, check.top,
                                  check.right - check.left, check.bottom - check.top, self, id(kIdFastMode), instance,
                                  nullptr);
   ButtonClose = CreateGlyphButton(self, kIdClose, WideFromUtf8(ui_text::kClose), scaled(layout::kButtonClose), font_.get());
@@ -87,27 +123,31 @@ void TSetup::MakeControls() {
                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | LVS_REPORT | LVS_OWNERDATA |
                                     LVS_SINGLESEL | LVS_SHOWSELALWAYS,
                                 0, 0, 10, 10, self, id(kIdGrid), instance, nullptr);
-  for (HWND control : {isFastMode, Label1, RxDBGrid1}) {
+  const auto band = [&](const wchar_t* kind, const std::wstring& text, DWORD style, DWORD exStyle, int n) {
+    return ::CreateWindowExW(exStyle, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, self, id(n),
+                             instance, nullptr);
+  };
+  LabelSiteBase = band(WC_STATICW, WideFromUtf8(ui_text::kSiteBaseLabel), SS_NOPREFIX, 0, kIdLabelSiteBase);
+  EditSiteBase = band(WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, kIdSiteBase);
+  LabelXmltvFile = band(WC_STATICW, WideFromUtf8(ui_text::kXmltvLabel), SS_NOPREFIX, 0, kIdLabelXmltvFile);
+  EditXmltvFile = band(WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, kIdXmltvFile);
+  ButtonBrowse = band(WC_BUTTONW, WideFromUtf8(ui_text::kBrowse), WS_TABSTOP | BS_PUSHBUTTON, 0, kIdBrowse);
+  // The built-in address shows in the empty box.
+  ::SendMessageW(EditSiteBase, EM_SETCUEBANNER, TRUE,
+                 reinterpret_cast<LPARAM>(WideFromUtf8(kDefaultListingsSiteBase).c_str()));
+  for (HWND control : {isFastMode, Label1, RxDBGrid1, LabelSiteBase, EditSiteBase, LabelXmltvFile, EditXmltvFile,
+                       ButtonBrowse}) {
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
   }
   ::SendMessageW(RxDBGrid1, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT,
                  LVS_EX_GRIDLINES);
-  // Column widths in characters of the dialog's font.
-  HDC dc = ::GetDC(RxDBGrid1);
-  SIZE digit{};
-  {
-    Selected select(dc, font_.get());
-    ::GetTextExtentPoint32W(dc, L"0", 1, &digit);
-  }
-  ::ReleaseDC(RxDBGrid1, dc);
-  const std::pair<const char*, int> columns[] = {{ui_text::kOldStation, layout::kOldStationChars},
-                                                 {ui_text::kNewStation, layout::kNewStationChars}};
+  const char* const titles[] = {ui_text::kOldStation, ui_text::kNewStation};
   for (int i = 0; i < 2; ++i) {
-    std::wstring title = WideFromUtf8(columns[i].first);
+    std::wstring title = WideFromUtf8(titles[i]);
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     column.pszText = title.data();
-    column.cx = digit.cx * columns[i].second + 4;
+    column.cx = 10;  // FitColumns
     column.iSubItem = i;
     ::SendMessageW(RxDBGrid1, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
   }
@@ -117,48 +157,57 @@ void TSetup::MakeControls() {
 void TSetup::LayOut() {
   RECT client{};
   ::GetClientRect(Window(), &client);
-  const int width = client.right;
-  // Close and help keep their distance from the right edge; the grid's
-  // panel grows with the window on all four sides.
-  const int right = Scaled(layout::kSetupClientWidth, dpi_);
-  const auto keepRight = [&](HWND control, const layout::Box& box) {
-    ::MoveWindow(control, width - (right - Scaled(box.left, dpi_)), Scaled(box.top, dpi_), Scaled(box.width, dpi_),
+  // The shared layout at 96 dots an inch, scaled to the window's.
+  const layout::SetupBoxes boxes =
+      layout::LayOutSetup(::MulDiv(client.right, 96, static_cast<int>(dpi_)), ::MulDiv(client.bottom, 96, static_cast<int>(dpi_)));
+  const auto place = [this](HWND control, const layout::Box& box) {
+    ::MoveWindow(control, Scaled(box.left, dpi_), Scaled(box.top, dpi_), Scaled(box.width, dpi_),
                  Scaled(box.height, dpi_), TRUE);
   };
-  keepRight(ButtonClose, layout::kButtonClose);
-  keepRight(ButtonHelp, layout::kButtonHelp);
-  const int top = Scaled(layout::kGridTop, dpi_);
-  ::MoveWindow(RxDBGrid1, 0, top, width, std::max(0, static_cast<int>(client.bottom) - top), TRUE);
+  place(isFastMode, boxes.fastMode);
+  const std::wstring caption = WideFromUtf8(boxes.fastModeTwoLines ? ui_text::kFastModeTwoLines : ui_text::kFastMode);
+  if (WindowText(isFastMode) != caption) ::SetWindowTextW(isFastMode, caption.c_str());
+  place(ButtonClose, boxes.close);
+  place(ButtonHelp, boxes.help);
+  // The grid takes the whole width, its bottom the band's top.
+  ::MoveWindow(RxDBGrid1, 0, Scaled(boxes.grid.top, dpi_), client.right,
+               std::max(0, Scaled(boxes.grid.top + boxes.grid.height, dpi_) - Scaled(boxes.grid.top, dpi_)), TRUE);
+  place(LabelSiteBase, boxes.siteBaseLabel);
+  place(EditSiteBase, boxes.siteBase);
+  place(LabelXmltvFile, boxes.xmltvLabel);
+  place(EditXmltvFile, boxes.xmltv);
+  place(ButtonBrowse, boxes.browse);
+  // Everything drawn anew, the grid's frame and header too: no line of a
+  // divider or a border stays where it stood before the resize.
+  ::RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
-void TSetup::FormCreate() {
-  TableTV.SetFileName(program_folder_ + "../" + kStationConversionFileName);
-  ::SendMessageW(isFastMode, BM_SETCHECK,
-                 FastModeFromSetting(ReadSetting(host_keys::kFastMode)) ? BST_CHECKED : BST_UNCHECKED, 0);
+void TSetup::FitColumns() {
+  HDC dc = ::GetDC(RxDBGrid1);
+  SIZE digit{};
+  {
+    Selected select(dc, font_.get());
+    ::GetTextExtentPoint32W(dc, L"0", 1, &digit);
+  }
+  ::ReleaseDC(RxDBGrid1, dc);
+  RECT client{};
+  ::GetClientRect(RxDBGrid1, &client);
+  // Room beside a vertical scroll bar, which a grid of more rows than it
+  // shows has (the client area does not hold the bar before there is one).
+  const LONG style = ::GetWindowLongW(RxDBGrid1, GWL_STYLE);
+  int room = client.right;
+  if ((style & WS_VSCROLL) == 0) room -= ::GetSystemMetrics(SM_CXVSCROLL) * static_cast<int>(dpi_) / 96;
+  const std::vector<int> widths = FitColumnWidths({layout::kOldStationChars, layout::kNewStationChars}, digit.cx, room);
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    ::SendMessageW(RxDBGrid1, LVM_SETCOLUMNWIDTH, i, widths[i]);
+  }
 }
 
 void TSetup::Show() {
   // A dialog closed maximized opens maximized again, over its kept normal place.
   ::ShowWindow(Window(), maximized_ ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
   ::UpdateWindow(Window());
-  if (!activated_) ::PostMessageW(Window(), kActivate, 0, 0);
-}
-
-void TSetup::FormActivate() {
-  if (activated_) return;
-  activated_ = true;
-  if (!TableTV.Active()) {
-    TableTV.Open();
-    grid_.Reset();
-    ShowRows();
-    // As in a data grid, the cursor stands on the first row.
-    if (grid_.RowCount() > 0) SetCurrent(0, 0);
-  }
-}
-
-void TSetup::ShowRows() {
-  ::SendMessageW(RxDBGrid1, LVM_SETITEMCOUNT, static_cast<WPARAM>(grid_.RowCount()), LVSICF_NOINVALIDATEALL);
-  ::InvalidateRect(RxDBGrid1, nullptr, FALSE);
+  if (!controller_.Activated()) ::PostMessageW(Window(), kActivate, 0, 0);
 }
 
 int TSetup::CurrentRow() const {
@@ -179,7 +228,7 @@ void TSetup::SetCurrent(int row, int column) {
 // --- Editing in place -------------------------------------------------------
 
 void TSetup::BeginEdit(const std::wstring* replacement) {
-  if (!TableTV.Active() || editor_ != nullptr) return;
+  if (!controller_.CanEdit() || editor_ != nullptr) return;
   int row = CurrentRow();
   if (row < 0) {
     if (grid_.RowCount() == 0) {
@@ -231,7 +280,7 @@ void TSetup::EndEdit(bool keep) {
 // --- Rows -------------------------------------------------------------------
 
 void TSetup::AppendRow() {
-  if (!TableTV.Active()) return;
+  if (!controller_.CanEdit()) return;
   EndEdit(true);
   const int row = grid_.AppendRow();
   ShowRows();
@@ -242,7 +291,7 @@ void TSetup::DeleteCurrentRow() {
   EndEdit(true);
   const int row = CurrentRow();
   if (row < 0 || row >= grid_.RowCount()) return;
-  if (grid_.PendingRow() != row && !confirm(ui_text::kDeleteQuestion)) return;
+  if (!controller_.ConfirmDelete(row)) return;
   grid_.DeleteRow(row);
   ShowRows();
   if (grid_.RowCount() > 0) SetCurrent(std::min(row, grid_.RowCount() - 1), column_);
@@ -419,34 +468,68 @@ LRESULT TSetup::OnNotify(const NMHDR& header) {
 
 // --- The dialog's events ------------------------------------------------------
 
-bool TSetup::FormClose() {
+void TSetup::ButtonCloseClick() { ::SendMessageW(Window(), WM_CLOSE, 0, 0); }
+
+void TSetup::ButtonHelpClick() { controller_.ButtonHelpClick(); }
+
+void TSetup::ButtonBrowseClick() {
+  const std::wstring chosen = chooseFile(WindowText(EditXmltvFile));
+  if (!chosen.empty()) ::SetWindowTextW(EditXmltvFile, chosen.c_str());
+  ::SetFocus(EditXmltvFile);
+}
+
+// --- SetupView ----------------------------------------------------------------
+
+void TSetup::ShowRows() {
+  ::SendMessageW(RxDBGrid1, LVM_SETITEMCOUNT, static_cast<WPARAM>(grid_.RowCount()), LVSICF_NOINVALIDATEALL);
+  ::InvalidateRect(RxDBGrid1, nullptr, FALSE);
+}
+
+void TSetup::SetGridReadOnly() { EndEdit(false); }
+
+void TSetup::FocusOn(SetupFocus where) {
+  switch (where) {
+    case SetupFocus::Grid:
+      ::SetFocus(RxDBGrid1);
+      // As in a data grid, the cursor stands on the first row.
+      if (CurrentRow() < 0 && grid_.RowCount() > 0) SetCurrent(0, column_);
+      break;
+    case SetupFocus::SiteBase:
+      ::SetFocus(EditSiteBase);
+      ::SendMessageW(EditSiteBase, EM_SETSEL, 0, -1);
+      break;
+    case SetupFocus::XmltvFile:
+      ::SetFocus(EditXmltvFile);
+      ::SendMessageW(EditXmltvFile, EM_SETSEL, 0, -1);
+      break;
+  }
+}
+
+SetupFields TSetup::Fields() const {
+  return {::SendMessageW(isFastMode, BM_GETCHECK, 0, 0) == BST_CHECKED, Utf8FromWide(WindowText(EditSiteBase)),
+          Utf8FromWide(WindowText(EditXmltvFile))};
+}
+
+void TSetup::SetFields(const SetupFields& fields) {
+  ::SendMessageW(isFastMode, BM_SETCHECK, fields.fastMode ? BST_CHECKED : BST_UNCHECKED, 0);
+  ::SetWindowTextW(EditSiteBase, WideFromUtf8(fields.siteBase).c_str());
+  ::SetWindowTextW(EditXmltvFile, WideFromUtf8(fields.xmltvFile).c_str());
+}
+
+void TSetup::PostGridEdits() {
   // What the user sees in the grid is what closing saves: an edit still
   // open in a cell and a new row not yet posted are posted first.
   EndEdit(true);
-  grid_.FinishPendingRow();
-  const bool fastMode = ::SendMessageW(isFastMode, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  const std::string failure = SaveSetup(TableTV, settings_, fastMode);
-  if (failure.empty()) return true;
-  ShowRows();
-  // Saving failed: the table is still open with its rows. Closing now would
-  // lose the changes, so the user decides.
-  return confirm(CloseWithoutSavingQuestion(failure));
+  if (grid_.FinishPendingRow()) ShowRows();
 }
 
-void TSetup::ButtonCloseClick() { ::SendMessageW(Window(), WM_CLOSE, 0, 0); }
-
-void TSetup::ButtonHelpClick() {
-  if (ConfirmConnect()) openAddress(kHelpPage);
-}
-
-bool TSetup::ConfirmConnect() {
-  if (ReadSetting(host_keys::kAskOnConnect) == "True") return confirm(ui_text::kConnectQuestion);
-  return true;
+void TSetup::CloseNow() {
+  if (Window() != nullptr) ::PostMessageW(Window(), WM_CLOSE, 0, 0);
 }
 
 LRESULT TSetup::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case kActivate: FormActivate(); return 0;
+    case kActivate: controller_.FormActivate(); return 0;
     case WM_APP + 3: {
       HWND focus = ::GetFocus();
       const bool inGrid = focus == RxDBGrid1 || (focus != nullptr && ::IsChild(RxDBGrid1, focus));
@@ -455,12 +538,13 @@ LRESULT TSetup::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_APP + 4: LeavePendingRow(false); return 0;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE && !activated_) ::PostMessageW(Window(), kActivate, 0, 0);
+      if (LOWORD(wParam) != WA_INACTIVE && !controller_.Activated()) ::PostMessageW(Window(), kActivate, 0, 0);
       return Default(message, wParam, lParam);
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kIdClose: ButtonCloseClick(); return 0;
         case kIdHelp: ButtonHelpClick(); return 0;
+        case kIdBrowse: ButtonBrowseClick(); return 0;
         default: return 0;
       }
     case WM_NOTIFY: return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
@@ -483,7 +567,7 @@ LRESULT TSetup::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_CLOSE:
-      if (!FormClose()) return 0;
+      if (!controller_.FormClose()) return 0;
       closed_ = true;
       SaveWindowPlacement(Window(), kClassName);
       ::DestroyWindow(Window());
