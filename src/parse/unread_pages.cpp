@@ -19,12 +19,11 @@ void UnreadPages::Note(const std::string& path, bool cutShort) {
   if (!size || *size < wholeBytes_) return;
   const std::optional<Date> day = CachePageDay(path, today_);
   if (!day || (*day - today_).count() > furthestDay_) return;
-  ++pages_;
   days_.push_back(*day);
 }
 
 std::string UnreadPages::LineText() const {
-  if (pages_ == 0) return {};
+  if (days_.empty()) return {};
   std::vector<Date> days = days_;
   std::sort(days.begin(), days.end());
   days.erase(std::unique(days.begin(), days.end()), days.end());
@@ -40,7 +39,7 @@ std::string UnreadPages::LineText() const {
     if (last > i) text += kUntil + ShortDayText(days[last]);
     i = last + 1;
   }
-  return text + ": " + std::to_string(pages_) + kPages;
+  return text + ": " + std::to_string(days_.size()) + kPages;
 }
 
 void UnreadPages::Report(LogSink& log) const {

@@ -39,8 +39,7 @@ class UnreadPages {
   Date today_;
   std::uint64_t wholeBytes_;
   int furthestDay_;
-  int pages_ = 0;
-  std::vector<Date> days_;  // one entry per counted page
+  std::vector<Date> days_;  // the day of each page counted
 };
 
 // The day of a cache page ("mimozabs" + panel + mmdd + hh + ".html"): its
