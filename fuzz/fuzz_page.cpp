@@ -2,7 +2,8 @@
 // tokenizer, cells into rows) must give rows or none without a crash or a
 // sanitizer report, in time linear in the page. On the way, the one-pass
 // dash rules and hexadecimal references are compared with the literal loops
-// on the input read as Shift-JIS text.
+// on the input read as Shift-JIS text, and the landmark walk of
+// mimozabs-inspect check runs over the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "parse/chart_page.h"
 #include "parse/dash_rules.h"
 #include "parse/hex_references.h"
+#include "parse/page_landmarks.h"
 #include "parse/literal_loops.h"  // tests/parse
 #include "store/programme_table.h"
 #include "store/station_tables.h"
@@ -73,5 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result != 0 && result != static_cast<int>(tableMas.RecordCount())) std::abort();
   if (names.size() != ids.size()) std::abort();
   (void)tableMas.SaveToCsv();
+  // The maintainer's landmark walk over the same bytes: counts that hold
+  // together, whatever the page.
+  const PageLandmarks l = CountLandmarks(bytes, ids);
+  if (l.cellsWithUsableLink > l.cellsWithChartLink || l.cellsWithChartLink > l.cellsWithLink ||
+      l.cellsWithLink > l.programmeCells || l.linksWithDate > l.cellsWithChartLink ||
+      l.genresRecognised + l.genresNotRecognised > l.programmeCells) {
+    std::abort();
+  }
   return 0;
 }

@@ -131,11 +131,16 @@ scripts/compare-windows-pass.sh "$windows_build" "$linux_build" || failed=1
 echo "-- mimozabs-inspect.exe against the Linux tool"
 linux_tool=$linux_build/tools/inspect/mimozabs-inspect
 windows_tool=$windows_build/tools/inspect/mimozabs-inspect.exe
-compare() {  # compare LABEL ARGS...: both tools' standard output, byte for byte
-  local label=$1
+compare() {  # compare LABEL ARGS...: both tools' standard output, byte for byte, and status
+  local label=$1 linux_status=0 windows_status=0
   shift
-  "$linux_tool" "$@" >"$work/linux.out" 2>/dev/null || true
-  wine64 "$windows_tool" "$@" >"$work/windows.out" 2>"$work/windows.err" || true
+  "$linux_tool" "$@" >"$work/linux.out" 2>/dev/null || linux_status=$?
+  wine64 "$windows_tool" "$@" >"$work/windows.out" 2>"$work/windows.err" || windows_status=$?
+  if [ "$linux_status" -ne "$windows_status" ]; then
+    echo "mimozabs-inspect $label: status $windows_status on Windows, $linux_status on Linux" >&2
+    head -n 5 "$work/windows.err" >&2
+    return 1
+  fi
   if ! cmp -s "$work/linux.out" "$work/windows.out"; then
     echo "mimozabs-inspect $label: the Windows output differs" >&2
     head -n 5 "$work/windows.err" >&2
@@ -154,7 +159,16 @@ compare settings settings "$root/tests/platform/data/settings/ytk.ini" || failed
 compare version version "$root/tests/platform/data/version/version_fixture.dll" || failed=1
 compare "pass" pass "$work/pages" --utf8 --now "2026-12-22 10:00:00" || failed=1
 compare "xmltv" xmltv "$work/pages" --now "2026-12-22 10:00:00" || failed=1
-echo "mimozabs-inspect.exe: $pages pages, settings, version, pass and xmltv compared"
+# The landmark check on every page, and on pages of another layout (one per
+# landmark the sample site can move).
+compare "check" check "$work"/pages/*.html || failed=1
+mkdir -p "$work/relaid"
+for layout in cells chart links titles; do
+  python3 tests/site/site.py page --panel 2 --day 2026-12-23 --hour 17 --mode layout --layout "$layout" \
+    >"$work/relaid/$layout.html"
+done
+compare "check, pages of another layout" check "$work"/relaid/*.html || failed=1
+echo "mimozabs-inspect.exe: $pages pages, settings, version, pass, xmltv and check compared"
 [ "$failed" -eq 0 ] || { echo "the Windows stage failed" >&2; exit 1; }
 ls -l "$windows_build"/tools/inspect/mimozabs-inspect.exe "$windows_build"/test_*.exe \
   "$windows_build"/src/ui/win32/*.exe | awk '{print $5, $NF}'

@@ -84,6 +84,8 @@ void EnginePhases::ParseChartPages() {
                            in_.state.LastDay,
                            GetTempFolder()};
   context.stationCodes = &station_codes_;
+  context.wholePageBytes = kSmallestGoodPage;
+  context.furthestReportedDay = kFurthestReportedDay;
   context.tablesBusy = [this](bool busy) {
     tables_busy_ = busy;
     if (!busy && close_pending_) CloseTables();

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "parse/chart_page.h"
+#include "parse/unread_pages.h"
 #include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/pumped_call.h"
@@ -96,6 +97,7 @@ void ParsePages(ParsePassContext& c, bool fastMode) {
   Result<std::vector<std::string>> listing = ListFiles(c.cacheFolder, kCachePagePattern);
   // A missing cache folder gives no pages.
   if (!listing) return;
+  UnreadPages unread(c.clock.Today(), c.wholePageBytes, c.furthestReportedDay);
   ChartPageContext page{c.flags,         c.view,        c.clock,      fastMode,   c.siteBase,
                         c.tableMas,      c.tableTV,     stationNames, stationIds, c.tempFolder};
   for (const std::string& name : *listing) {
@@ -104,6 +106,7 @@ void ParsePages(ParsePassContext& c, bool fastMode) {
     if (Fetched(c.fetchedPages, path)) {
       c.view.SetDetailText(ParsingLabel(name));
       const int result = ParseChartPage(path, page);
+      if (result == 0) unread.Note(path, c.flags.StopRequested || c.flags.SkipRequested);
       if (result == 0 && c.deleteFailedPages) (void)RemoveFile(path);
       Require(RecordStations(c.tableTVChData, stationNames, stationIds));
       if (c.stationCodes) NoteStationCodes(*c.stationCodes, stationNames, stationIds);
@@ -116,6 +119,7 @@ void ParsePages(ParsePassContext& c, bool fastMode) {
     c.view.ProcessPendingMessages();
     c.sleeper.Sleep(std::chrono::milliseconds(10));
   }
+  unread.Report(c.log);
 }
 
 }  // namespace

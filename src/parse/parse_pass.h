@@ -3,6 +3,7 @@
 // the gaps between a station's programmes closed.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,6 +48,12 @@ struct ParsePassContext {
   // the window's messages keep running; the tables' owner holds back a
   // close asked for meanwhile until the step is done. May be empty.
   std::function<void(bool)> tablesBusy = {};
+  // Pages of at least this many bytes that give too few programmes, of days
+  // at most `furthestReportedDay` days after today, are told in one error
+  // line at the end of the page loop (the download's own rules, which the
+  // pass hands on).
+  std::uint64_t wholePageBytes = 5000;
+  int furthestReportedDay = 7;
 };
 
 // Reads the pages, sorts the table on "TVChannel;StartDateTime", closes the

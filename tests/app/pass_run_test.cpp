@@ -296,5 +296,95 @@ TEST_F(PassRunTest, FailedPagesOfTodayAreLoggedAsErrorsAndThePassGoesOn) {
   EXPECT_EQ(CachePages(), 13);
 }
 
+// The day the site changes its layout: whole pages that give too few
+// programmes leave one error line with their days and their number, before
+// the closing line; the pass still ends as before. Short pages are failed
+// downloads, told as such, and are not counted.
+TEST_F(PassRunTest, PagesOfAnotherLayoutAreToldInOneErrorLine) {
+  struct Case {
+    const char* what;
+    int days;
+    std::vector<std::string> rules;
+    std::string line;
+    std::string closing;
+  };
+  const std::string tail = "ページから番組を読み取れません(サイトの形式が変わった可能性があります) (C.ERROR)";
+  const Case cases[] = {
+      {"every page of the second day, each landmark in turn",
+       2,
+       {"mode=layout&layout=cells&day=20261223", "mode=layout&layout=chart&day=20261223&panel=2",
+        "mode=layout&layout=links&day=20261223&panel=3"},
+       "ytk.log: 12月23日(水): 16" + tail,
+       "12月22日(火)～12月23日(水)"},
+      {"some pages of two days apart, and a short page",
+       3,
+       {"mode=layout&layout=links&day=20261222&panel=4", "mode=layout&layout=titles&day=20261224&hour=23",
+        "mode=short&day=20261223&panel=1&hour=5"},
+       "ytk.log: 12月22日(火)、12月24日(木): 8" + tail,
+       "12月22日(火)～12月24日(木)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(portable::PathOf(host / "Cache"));
+    std::filesystem::remove(portable::PathOf(host / "ytk.log"));
+    ASSERT_TRUE(site.Reset());
+    for (const std::string& rule : c.rules) ASSERT_TRUE(site.Control(rule)) << rule;
+    WriteFileBytes(host / "ytk.ini", "[TSetup]\r\nNoDLLAfterDays_Text=" + std::to_string(c.days) +
+                                         "\r\nmimozabs_site_base=" + site.Base() + "\r\n" + kOneDataSet);
+    RunPass();
+
+    const std::vector<std::string> lines = MaskedLogLines(LogText());
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("読み取れません") != std::string::npos; }),
+              1);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], c.line);
+    EXPECT_EQ(lines[lines.size() - 2], "2026-12-22 hh:nn:ss TVミモザ(BS) " + c.closing + "ダウンロード終了");
+  }
+  EXPECT_EQ(CountLines(LogText(), Sj("ダウンロード失敗(mimozabs1122305.html)")), 1);
+}
+
+// A stop or skip while every page is of another layout: the page whose
+// reading it cut short is not told; with a skip the pages read before it are.
+TEST_F(PassRunTest, APageCutShortByAStopOrSkipIsNotToldAsAnotherLayout) {
+  struct Case {
+    bool stop;
+    int cutPage;  // the page being read when the button is pressed
+    std::string line;
+  };
+  const Case cases[] = {
+      {true, 1, ""},
+      {false, 3, "ytk.log: 12月22日(火): 2ページから番組を読み取れません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.stop ? "stop" : "skip") << " in page " << c.cutPage);
+    std::filesystem::remove_all(portable::PathOf(host / "Cache"));
+    std::filesystem::remove(portable::PathOf(host / "ytk.log"));
+    ASSERT_TRUE(site.Reset());
+    ASSERT_TRUE(site.Control("mode=layout&layout=titles"));
+    WriteSettings(kOneDataSet);
+    int pumps = 0;
+    view.details.clear();
+    RunPass([&](Pass& pass) {
+      view.onPump = [&] {
+        const auto parsing = std::count_if(view.details.begin(), view.details.end(), [](const std::string& d) {
+          return d.find(Sj("を解析中")) != std::string::npos;
+        });
+        if (parsing == c.cutPage && ++pumps == 30) {
+          c.stop ? pass.Controller().ButtonStopClick() : pass.Controller().ButtonSkipClick();
+        }
+      };
+    });
+    view.onPump = nullptr;
+    ASSERT_GE(pumps, 30) << "the page was not cut short";
+    const std::string text = LogText();
+    EXPECT_EQ(CountLines(text, Sj(c.stop ? "停止ボタン押下\r\n" : "スキップボタン押下\r\n")), 1);
+    EXPECT_EQ(CountLines(text, Sj("読み取れません")), c.line.empty() ? 0 : 1);
+    if (!c.line.empty()) {
+      EXPECT_EQ(CountLines(text, Sj(c.line)), 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mimozabs

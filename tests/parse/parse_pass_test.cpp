@@ -64,6 +64,7 @@ class ParsePassTest : public ChartFixture {
     ParsePassContext context{flags,  view,     clock,    sleeper, settings, log,     "http://site",
                              tableMas, tableTV, tableChData, CacheFolder(), fetched, Date{std::chrono::year{2024} / 1 / 5},
                              Date{std::chrono::year{2024} / 1 / 12}, TempFolder()};
+    context.wholePageBytes = wholePageBytes;
     ParseChartPages(context);
   }
   std::string Intermediate() const { return TempFolder() + "mimozabsd.dat"; }
@@ -80,6 +81,7 @@ class ParsePassTest : public ChartFixture {
   NoSleep sleeper;
   TMemTable tableChData = MakeTableTVChData();
   std::vector<std::string> fetched;
+  std::uint64_t wholePageBytes = 5000;
 };
 
 TEST_F(ParsePassTest, ReadsOnlyFetchedPagesAndDeletesThoseThatGiveTooFew) {
@@ -103,6 +105,68 @@ TEST_F(ParsePassTest, ReadsOnlyFetchedPagesAndDeletesThoseThatGiveTooFew) {
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0], "2024-01-05 12:00:00 TVミモザ(BS) 1月5日(金)～1月12日(金)ダウンロード終了");
   EXPECT_EQ(std::count(view.details.begin(), view.details.end(), Sj(u8"01月05日を解析中・・・")), 2);
+}
+
+// Pages that arrived whole and gave too few programmes (a layout the reader
+// does not know) are told once, after the page loop, with their days and
+// their number; short pages (told by the download already), pages beyond
+// the days whose failures are told, and good pages are not counted.
+TEST_F(ParsePassTest, WholePagesThatGiveTooFewAreToldInOneErrorLine) {
+  wholePageBytes = 300;
+  const std::string poor = Page(2, 2, "P");
+  ASSERT_GE(poor.size(), wholePageBytes);
+  fetched = {WritePage("mimozabs1010505.html", poor),     WritePage("mimozabs2010511.html", poor),
+             WritePage("mimozabs1010617.html", poor),     WritePage("mimozabs3010805.html", poor),
+             WritePage("mimozabs4010505.html", Page(2, 6)),
+             WritePage("mimozabs4010605.html", "<html></html>"),  // short
+             WritePage("mimozabs4011305.html", poor)};             // 8 days ahead
+  tableMas.Close();
+  RunPass();
+  for (std::size_t i = 0; i < fetched.size(); ++i) {
+    EXPECT_EQ(FileExists(fetched[i]), i == 4) << fetched[i];  // every poor page is deleted as before
+  }
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[0],
+            "ERROR 1月5日(金)～1月6日(土)、1月8日(月): 4ページから番組を読み取れません"
+            "(サイトの形式が変わった可能性があります)");
+  EXPECT_EQ(log.lines[1], "2024-01-05 12:00:00 TVミモザ(BS) 1月5日(金)～1月12日(金)ダウンロード終了");
+}
+
+// A page whose reading a stop or skip cut short gave few programmes for
+// that reason alone: it is not counted, and alone it gives no line; a poor
+// page read before it still is.
+TEST_F(ParsePassTest, APageCutShortByAStopOrSkipIsNotCounted) {
+  wholePageBytes = 300;
+  const std::string cutLabel = Sj(u8"01月06日を解析中・・・");
+  for (const bool stop : {false, true}) {
+    for (const bool poorBefore : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (stop ? "stop" : "skip") << (poorBefore ? ", after a poor page" : ""));
+      std::filesystem::remove_all(CacheFolder());
+      std::filesystem::create_directories(CacheFolder());
+      log.lines.clear();
+      flags = {};
+      // Pages are read in name order: the poor one first.
+      fetched = {WritePage("mimozabs2010617.html", Page(2, 12))};
+      if (poorBefore) fetched.push_back(WritePage("mimozabs1010517.html", Page(2, 2, "P")));
+      int pumpsIntoIt = 0;
+      view.onPump = [&] {
+        if (view.DetailText() == cutLabel && ++pumpsIntoIt == 20) {
+          (stop ? flags.StopRequested : flags.SkipRequested) = true;
+        }
+      };
+      tableMas.Close();
+      RunPass();
+      view.onPump = nullptr;
+      ASSERT_GE(pumpsIntoIt, 20) << "the page was not cut short";
+      EXPECT_FALSE(FileExists(fetched[0])) << "it gave too few and is deleted";
+      std::vector<std::string> expected;
+      if (poorBefore) {
+        expected.push_back("ERROR 1月5日(金): 1ページから番組を読み取れません(サイトの形式が変わった可能性があります)");
+      }
+      expected.push_back("2024-01-05 12:00:00 TVミモザ(BS) 1月5日(金)～1月12日(金)ダウンロード終了");
+      EXPECT_EQ(log.lines, expected);
+    }
+  }
 }
 
 TEST_F(ParsePassTest, SortsAndClosesGaps) {

@@ -22,3 +22,11 @@ add_test(NAME parse.inspect_tokens_missing_file
          COMMAND $<TARGET_FILE:mimozabs-inspect> tokens ${PROJECT_SOURCE_DIR}/tests/parse/data/no_such_page.html)
 set_tests_properties(parse.inspect_tokens_missing_file PROPERTIES WILL_FAIL TRUE)
 set_tests_properties(parse.inspect_tokens parse.inspect_tokens_missing_file PROPERTIES LABELS parse)
+
+# mimozabs-inspect check on the stored pages (the report the README shows)
+# and on a page with a landmark moved; its exit statuses.
+add_test(NAME parse.inspect_check
+         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/parse/inspect_check.sh $<TARGET_FILE:mimozabs-inspect>
+                 ${PROJECT_SOURCE_DIR}/tests/parse/pages ${PROJECT_SOURCE_DIR}/tests/parse/data/check_pages.expected
+                 ${CMAKE_CURRENT_BINARY_DIR}/inspect_check)
+set_tests_properties(parse.inspect_check PROPERTIES LABELS parse)

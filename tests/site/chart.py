@@ -13,6 +13,7 @@ overlapping pages show the same programmes. Standard library only.
 import datetime
 import hashlib
 import random
+import re
 
 DEFAULT_SEED = 5
 SPAN_HOURS = 12
@@ -464,6 +465,31 @@ def huge_page(seed, panel, day, hour, size):
     unit = "<p>ＢＳデジタル番組表　TVミモザ</p>\n".encode("utf-8")
     rest = size - len(text)
     return text + (unit * (rest // len(unit) + 1))[:rest]
+
+
+# Pages of another layout, as on the day the site changes its layout: whole
+# pages (well over the 5000-byte rule) in which one landmark that the reader
+# looks for has moved, so that the reader gets no programmes from them.
+LAYOUT_CHANGES = {
+    # the station header cells' class renamed
+    "cells": [(re.escape('class="cell-station cell-top"'), 'class="cell-channel cell-top"')],
+    # the chart's start renamed
+    "chart": [(re.escape('<div class="topcolumn">'), '<div class="chart-grid">')],
+    # programme links of another form: station, date and time as path parts
+    "links": [(r"/schedule/([0-9]{6})([0-9]{8})([0-9]{4})\.action", r"/program/\1/\2/\3"),
+              (r"/m/clipAdding\.action\?id=([0-9]{6})([0-9]{8})([0-9]{4})&amp;from=chart",
+               r"/m/clip?station=\1&amp;start=\2\3")],
+    # the title spans' class renamed
+    "titles": [(re.escape('class="schedule-title"'), 'class="program-title"')],
+}
+
+
+def relaid_page(seed, panel, day, hour, change="cells"):
+    """The page with one landmark changed (a key of LAYOUT_CHANGES)."""
+    text = render_page(seed, panel, day, hour)
+    for pattern, replacement in LAYOUT_CHANGES[change]:
+        text = re.sub(pattern, replacement, text)
+    return text.encode("utf-8")
 
 
 def cache_name(panel, day, hour):

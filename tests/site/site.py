@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chart  # noqa: E402
 
 MODES = ("ok", "short", "empty", "404", "500", "slow", "hang", "drop", "trickle",
-         "huge", "garbage", "badutf8", "longline", "redirect")
+         "huge", "garbage", "badutf8", "longline", "redirect", "layout")
 
 # Where the "redirect" mode sends a chart request: this prefix before its target.
 MOVED_PREFIX = "/moved"
@@ -68,9 +68,12 @@ class Rule:
     match anything."""
 
     def __init__(self, mode, panel=None, day=None, hour=None, times=None,
-                 delay=3.0, size=32 * 1024 * 1024, interval=1.0):
+                 delay=3.0, size=32 * 1024 * 1024, interval=1.0, layout="cells"):
         if mode not in MODES:
             raise ValueError(f"unknown mode {mode}")
+        if layout not in chart.LAYOUT_CHANGES:
+            raise ValueError(f"unknown layout change {layout}")
+        self.layout = layout
         self.mode = mode
         self.panel = panel
         self.day = day
@@ -90,7 +93,8 @@ class Rule:
             day = datetime.date(int(d[0:4]), int(d[4:6]), int(d[6:8]))
         return Rule(f.get("mode", "ok"), opt_int("panel"), day, opt_int("hour"),
                     opt_int("times"), float(f.get("delay", 3.0)),
-                    int(f.get("size", 32 * 1024 * 1024)), float(f.get("interval", 1.0)))
+                    int(f.get("size", 32 * 1024 * 1024)), float(f.get("interval", 1.0)),
+                    f.get("layout", "cells"))
 
     def matches(self, panel, day, hour):
         return ((self.panel is None or self.panel == panel)
@@ -104,6 +108,8 @@ class Rule:
             v = getattr(self, name)
             if v is not None:
                 parts.append(f"{name}={v.strftime('%Y%m%d') if name == 'day' else v}")
+        if self.mode == "layout":
+            parts.append(f"layout={self.layout}")
         return "&".join(parts)
 
 
@@ -215,7 +221,8 @@ class Handler(BaseHTTPRequestHandler):
         try:
             body = page_for_mode(fields.get("mode", "ok"), self.state.seed, int(fields["panel"]),
                                  parse_day(fields["day"]), int(fields["hour"]),
-                                 int(fields.get("size", 32 * 1024 * 1024)))
+                                 int(fields.get("size", 32 * 1024 * 1024)),
+                                 fields.get("layout", "cells"))
         except (ValueError, KeyError, SystemExit) as e:
             self.send_body(400, f"bad page request: {e}\n".encode("utf-8"), "text/plain")
             return
@@ -259,6 +266,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(200, chart.long_line_page(seed, panel, day, hour))
         elif mode == "huge":
             self.send_body(200, chart.huge_page(seed, panel, day, hour, rule.size))
+        elif mode == "layout":
+            self.send_body(200, chart.relaid_page(seed, panel, day, hour, rule.layout))
         elif mode == "slow":
             if self.wait(rule.delay):
                 self.send_body(200, chart.page_bytes(seed, panel, day, hour))
@@ -317,7 +326,7 @@ def parse_day(text):
     return datetime.date.fromisoformat(text)
 
 
-def page_for_mode(mode, seed, panel, day, hour, size):
+def page_for_mode(mode, seed, panel, day, hour, size, layout="cells"):
     if mode == "ok":
         return chart.page_bytes(seed, panel, day, hour)
     if mode == "short":
@@ -332,6 +341,10 @@ def page_for_mode(mode, seed, panel, day, hour, size):
         return chart.long_line_page(seed, panel, day, hour)
     if mode == "huge":
         return chart.huge_page(seed, panel, day, hour, size)
+    if mode == "layout":
+        if layout not in chart.LAYOUT_CHANGES:
+            raise SystemExit(f"unknown layout change {layout}")
+        return chart.relaid_page(seed, panel, day, hour, layout)
     raise SystemExit(f"mode {mode} has no page form")
 
 
@@ -364,6 +377,8 @@ def main(argv=None):
     p.add_argument("--seed", type=int, default=chart.DEFAULT_SEED)
     p.add_argument("--mode", choices=MODES, default="ok")
     p.add_argument("--size", type=int, default=32 * 1024 * 1024, help="bytes for --mode huge")
+    p.add_argument("--layout", choices=sorted(chart.LAYOUT_CHANGES), default="cells",
+                   help="the landmark changed for --mode layout")
 
     c = sub.add_parser("cache", help="write the pages of some days as a page cache")
     c.add_argument("--out", required=True, help="folder (created)")
@@ -374,7 +389,7 @@ def main(argv=None):
     args = ap.parse_args(argv)
     if args.command == "page":
         sys.stdout.buffer.write(page_for_mode(args.mode, args.seed, args.panel, args.day,
-                                              args.hour, args.size))
+                                              args.hour, args.size, args.layout))
         sys.stdout.buffer.flush()
         return 0
     if args.command == "cache":

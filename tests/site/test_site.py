@@ -152,6 +152,21 @@ class PageTest(unittest.TestCase):
         self.assertEqual(len(chart.huge_page(5, 1, DAY, 5, 1_000_000)), 1_000_000)
         self.assertEqual(chart.garbage(5, 1, DAY, 5), chart.garbage(5, 1, DAY, 5))
 
+    def test_layout_changes_give_whole_pages_without_their_landmark(self):
+        page = chart.page_bytes(5, 1, DAY, 17).decode()
+        gone = {"cells": 'class="cell-station cell-top"', "chart": 'class="topcolumn"',
+                "links": "/schedule/", "titles": 'class="schedule-title"'}
+        self.assertEqual(set(gone), set(chart.LAYOUT_CHANGES))
+        for change, landmark in gone.items():
+            text = chart.relaid_page(5, 1, DAY, 17, change).decode()
+            self.assertIn(landmark, page)
+            self.assertNotIn(landmark, text, change)
+            self.assertGreater(len(text.encode()), 20000, change)
+        links = chart.relaid_page(5, 1, DAY, 17, "links").decode()
+        self.assertNotIn("clipAdding", links)
+        self.assertEqual(links.count('href="/program/'), page.count('href="/schedule/'))
+        self.assertEqual(links.count('href="/m/clip?station='), page.count("/m/clipAdding.action?id="))
+
     def test_cache_command_names_pages_as_the_plugin_does(self):
         import tempfile
         with tempfile.TemporaryDirectory() as d:
@@ -235,6 +250,20 @@ class ServerTest(unittest.TestCase):
             self.get(f"/control?mode={mode}")
             status, body = self.get(self.chart_target())
             self.assertTrue(ok(status, body), mode)
+
+    def test_layout_mode(self):
+        self.assertEqual(self.get("/control?mode=layout&layout=chart&panel=1")[0], 200)
+        self.assertEqual(self.get("/control?mode=layout&panel=3")[0], 200)  # cells, by default
+        self.assertEqual(self.get(self.chart_target(1)),
+                         (200, chart.relaid_page(chart.DEFAULT_SEED, 1, DAY, 17, "chart")))
+        self.assertEqual(self.get(self.chart_target(2)),
+                         (200, chart.page_bytes(chart.DEFAULT_SEED, 2, DAY, 17)))
+        self.assertEqual(self.get(self.chart_target(3)),
+                         (200, chart.relaid_page(chart.DEFAULT_SEED, 3, DAY, 17, "cells")))
+        self.assertIn(b"layout=chart", self.get("/control/rules")[1])
+        self.assertEqual(self.get("/control?mode=layout&layout=nonsense")[0], 400)
+        self.assertEqual(self.get("/control/page?panel=2&day=2024-01-05&hour=17&mode=layout&layout=links"),
+                         (200, chart.relaid_page(chart.DEFAULT_SEED, 2, DAY, 17, "links")))
 
     def test_huge(self):
         self.get("/control?mode=huge&size=5000000")
