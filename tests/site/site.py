@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chart  # noqa: E402
 
 MODES = ("ok", "short", "empty", "404", "500", "slow", "hang", "drop", "trickle",
-         "huge", "garbage", "badutf8", "longline", "redirect")
+         "huge", "crowded", "garbage", "badutf8", "longline", "redirect")
 
 # Where the "redirect" mode sends a chart request: this prefix before its target.
 MOVED_PREFIX = "/moved"
@@ -259,6 +259,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(200, chart.long_line_page(seed, panel, day, hour))
         elif mode == "huge":
             self.send_body(200, chart.huge_page(seed, panel, day, hour, rule.size))
+        elif mode == "crowded":
+            self.send_body(200, chart.crowded_page(seed, panel, day, hour, rule.size))
         elif mode == "slow":
             if self.wait(rule.delay):
                 self.send_body(200, chart.page_bytes(seed, panel, day, hour))
@@ -332,6 +334,8 @@ def page_for_mode(mode, seed, panel, day, hour, size):
         return chart.long_line_page(seed, panel, day, hour)
     if mode == "huge":
         return chart.huge_page(seed, panel, day, hour, size)
+    if mode == "crowded":
+        return chart.crowded_page(seed, panel, day, hour, size)
     raise SystemExit(f"mode {mode} has no page form")
 
 
