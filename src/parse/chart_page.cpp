@@ -125,7 +125,7 @@ class ChartPageReader : public THTMLNodeSink {
         c_(context),
         now_(context.clock.NowSeconds()),
         fields_(context.tableMas),
-        pump_([this] { c_.view.ProcessPendingMessages(); }),
+        pump_([this] { c_.view.ProcessPendingMessagesBetweenItems(); }),
         drafts_(kDraftBatch, [this](const RowDraft* rows, std::size_t count) {
           for (std::size_t i = 0; i < count; ++i) FinishRow(rows[i]);
         }) {}
@@ -156,7 +156,7 @@ class ChartPageReader : public THTMLNodeSink {
     }
     CheckProgramme();
     c_.view.SetProgressPosition(static_cast<int>(++handled_));
-    c_.view.ProcessPendingMessages();
+    c_.view.ProcessPendingMessagesBetweenItems();
     return !Cancelled();
   }
 

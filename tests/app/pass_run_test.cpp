@@ -13,6 +13,7 @@
 
 #include "app/pass.h"
 #include "platform/codec.h"
+#include "platform/fault.h"
 #include "platform/http_get.h"
 #include "support/fake_time.h"
 #include "support/fake_view.h"
@@ -333,6 +334,36 @@ TEST_F(PassRunTest, FailedPagesOfTodayAreLoggedAsErrorsAndThePassGoesOn) {
   EXPECT_GT(CountLines(Data(0), "\r\n"), 100);
   // The short page gave too few programmes and was deleted; the others never came.
   EXPECT_EQ(CachePages(), 13);
+}
+
+// The station conversion table writes its file when the window closes; a
+// write that fails there is an error line that names the file, and the log
+// goes on to its end line.
+TEST(PassCloseTest, ATableThatCannotWriteItsFileAsTheWindowClosesIsAnErrorLine) {
+  testing::TestFolder host;
+  const std::string plugin = portable::NativeSeparators(host / "plugin");
+  std::filesystem::create_directories(portable::PathOf(plugin));
+  FixedClock clock{local_days{2026y / December / 22} + 10h};
+  testing::SteppingSleeper sleeper{clock};
+  testing::FakeView view;
+  {
+    TLogFile log(clock, plugin, plugin + "/mimozabs");
+    Pass pass(view, log, PassEnvironment{plugin, clock, sleeper, {}});
+    log.SetLogFileName(host / "ytk.log");
+    log.SetActive(true);
+    // As the parse phase leaves it: open until the window closes.
+    pass.Phases().EnsureDefaultConversions();
+    ASSERT_TRUE(pass.Phases().TableTV().Open().ok());
+    fault::FailAt(1);  // the table's first file call as it closes
+    pass.Controller().FormClose();
+    fault::FailAt(0);
+  }
+  const std::vector<std::string> lines = MaskedLogLines(ReadFileBytes(host / "ytk.log"));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2].rfind("ytk.log: ", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find("tvconvert."), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 10), " (C.ERROR)") << lines[2];
+  EXPECT_EQ(lines[3].rfind("--- END ---", 0), 0u);
 }
 
 }  // namespace
