@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/sjis_case.h"
 #include "platform/temp_files.h"
+#include "store/date_time_text.h"
 #include "store/station_tables.h"
 #include "text/date_text.h"
 #include "text/int_text.h"
@@ -429,6 +430,10 @@ class ChartPageReader : public THTMLNodeSink {
   void AppendRow() {
     const DateTime end = (start_ > pageBase_ ? start_ : pageBase_) + minutes{duration_};
     duration_ = 0;
+    // A start or end that the table's file form cannot hold (the year 10000
+    // of a broken link or height) would make the table unreadable when it is
+    // read back: the cell gives no row, as one without a link.
+    if (!FitsCsvDateTime(start_) || !FitsCsvDateTime(end)) return;
     const DateTime soon = DateTime{c_.clock.Today() + days{1}} + hours{4};
     RowDraft& row = finishAtOnce_ ? draft_ : drafts_.Next();
     row.start = start_;
