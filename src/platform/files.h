@@ -66,6 +66,11 @@ class File {
   Result<std::uint64_t> Size() const;
   // Writes every byte (retrying short writes).
   std::error_code WriteAll(std::string_view bytes);
+  // Writes the bytes with one call of the system's write and no retry, so
+  // that a line appended next to other writers is whole, or on a full disk
+  // cut no further than the system cut it; a short write is an error
+  // (errc::no_space_on_device).
+  std::error_code WriteOnce(std::string_view bytes);
   // Marks the point where buffered data is handed to the OS. File itself
   // keeps no buffer, so this only asks the fault seam; writers that buffer
   // call it after they have written their buffer out.
