@@ -116,6 +116,7 @@ void TLogFile::WriteStartBlock() {
 void TLogFile::WriteEndBlock() {
   if (!active_ || NameIsBlank()) return;
   const Stamp now = StampOf(clock_.NowSeconds());
+  // A failed end line is ignored: logging never disturbs the program's end.
   (void)Append("--- END ---\t" + now.date + "\t" + now.time + kLineEnd);
 }
 

@@ -61,8 +61,9 @@ std::uint64_t ChartPageFetcher::FetchPage(const std::string& address, const std:
         in_.log.WriteLine(Utf8ToSjis(file) + writeError, false);
       }
     }
-    // Reserved before the run, so it exists also when nothing came.
-    RemoveFile(*temporary);
+    // Reserved before the run, so it exists also when nothing came. One that
+    // cannot be removed now goes with the leftover clean-up of a later pass.
+    (void)RemoveFile(*temporary);
   }
 
   Pump();

@@ -86,6 +86,7 @@ void DropChannelNumber(std::string& text) {
 class TempFileGuard {
  public:
   explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
+  // One that cannot be removed goes with the leftover clean-up of a later pass.
   ~TempFileGuard() { (void)RemoveFile(path_); }
   TempFileGuard(const TempFileGuard&) = delete;
   TempFileGuard& operator=(const TempFileGuard&) = delete;

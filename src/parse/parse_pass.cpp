@@ -46,6 +46,8 @@ class TablesBusy {
 void PumpedTableStep(ParsePassContext& c, const std::function<void()>& step) {
   TablesBusy busy(c.tablesBusy);
   c.view.ProcessPendingMessages();  // the work before the step counts too
+  // The step reports by throwing (the error comes out of the call); what it
+  // returns is always empty.
   (void)CallWhilePumping(
       [&step] {
         step();
@@ -119,6 +121,8 @@ void ParsePages(ParsePassContext& c, bool fastMode) {
         TablesBusy busy(c.tablesBusy);
         result = ParseChartPage(path, page);
       }
+      // A page that cannot be deleted stays for the purge; it is fetched anew
+      // unless re-used.
       if (result == 0 && c.deleteFailedPages) (void)RemoveFile(path);
       Require(RecordStations(c.tableTVChData, stationNames, stationIds));
       if (c.stationCodes) NoteStationCodes(*c.stationCodes, stationNames, stationIds);

@@ -56,7 +56,7 @@ TEST_F(ChartFixture, PageYearRollsOverFromDecemberToJanuary) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    tableMas.Close();
+    EXPECT_TRUE(tableMas.Close().ok());
     (void)tableMas.Open();
     names.clear();
     ids.clear();
@@ -86,7 +86,7 @@ TEST_F(ChartFixture, PageTitleGivesTheDateOrFallsBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    tableMas.Close();
+    EXPECT_TRUE(tableMas.Close().ok());
     (void)tableMas.Open();
     names.clear();
     ids.clear();
@@ -253,7 +253,7 @@ TEST_F(ChartFixture, LeadingTimesAndMarkers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    tableMas.Close();
+    EXPECT_TRUE(tableMas.Close().ok());
     (void)tableMas.Open();
     names.clear();
     ids.clear();
@@ -282,7 +282,7 @@ TEST_F(ChartFixture, DashesAndReferencesInCellTexts) {
 TEST_F(ChartFixture, ResultIsZeroBelowThreeRowsPerStation) {
   for (const int cells : {20, 21}) {
     SCOPED_TRACE(cells);
-    tableMas.Close();
+    EXPECT_TRUE(tableMas.Close().ok());
     (void)tableMas.Open();
     names.clear();
     ids.clear();
@@ -372,7 +372,7 @@ TEST_F(ChartFixture, StopOrSkipEndsTheWalk) {
   EXPECT_EQ(ParseHtml(html), 40);
   const int pumps = view.Pumps();
   for (const bool stop : {true, false}) {
-    tableMas.Close();
+    EXPECT_TRUE(tableMas.Close().ok());
     (void)tableMas.Open();
     names.clear();
     ids.clear();

@@ -148,7 +148,10 @@ void TSetup::FormActivate() {
   if (activated_) return;
   activated_ = true;
   if (!TableTV.Active()) {
-    TableTV.Open();
+    // A file with a bad line opens with the rows before it and is then never
+    // written back (store/table.h), so the dialog shows what could be read
+    // and loses nothing of the file.
+    (void)TableTV.Open();
     grid_.Reset();
     ShowRows();
     // As in a data grid, the cursor stands on the first row.
