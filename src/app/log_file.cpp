@@ -108,8 +108,8 @@ void TLogFile::WriteStartBlock() {
   const Stamp now = StampOf(clock_.NowSeconds());
   // A log whose last line was cut (a full disk, another writer killed)
   // gets its line end first, so that the start block is a line of its own.
-  const std::string block = MissingLineEnd(log_file_name_) + "--- START ---\t" + now.date + " " + now.time + kLineEnd +
-                            "Version " + version + kLineEnd;
+  const std::string block = MissingLineEnd(log_file_name_) + "--- START ---\t" + now.date + " " +
+                            now.time + kLineEnd + "Version " + version + kLineEnd;
   if (!Append(block)) active_ = false;
 }
 

@@ -28,8 +28,9 @@ namespace {
 // long ago, so that the pass does not wait for the clock to catch up.
 std::chrono::milliseconds SpacingLeft(LocalMillis now, LocalMillis last) {
   const auto elapsed = now - last;
-  if (elapsed < std::chrono::milliseconds(0) || elapsed >= kFetchSpacing) return std::chrono::milliseconds(0);
-  return std::chrono::duration_cast<std::chrono::milliseconds>(kFetchSpacing - elapsed);
+  using std::chrono::milliseconds;
+  if (elapsed < milliseconds(0) || elapsed >= kFetchSpacing) return milliseconds(0);
+  return std::chrono::duration_cast<milliseconds>(kFetchSpacing - elapsed);
 }
 
 }  // namespace

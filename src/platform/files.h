@@ -93,7 +93,7 @@ class File {
 // Renames `from` to `to`, atomically replacing a file at `to`; with a
 // `pump`, that runs every few milliseconds while the file system works.
 [[nodiscard]] std::error_code RenameReplace(const std::string& from, const std::string& to,
-                              const std::function<void()>& pump = {});
+                                            const std::function<void()>& pump = {});
 
 // Forces the entries of the folder that holds `path` to the disk (fsync of
 // the folder), so that a rename to `path` outlives a power cut: without it

@@ -60,6 +60,6 @@ std::string ReadIniString(const std::string& file, std::string_view section,
 // (the error is returned), and so are texts that cannot be one line
 // (errc::invalid_argument).
 [[nodiscard]] std::error_code WriteIniString(const std::string& file, std::string_view section,
-                               std::string_view key, std::string_view value);
+                                             std::string_view key, std::string_view value);
 
 }  // namespace mimozabs

@@ -167,7 +167,9 @@ std::error_code File::WriteOnce(std::string_view bytes) {
     put = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
   } while (put < 0 && errno == EINTR);
   if (put < 0) return LastError();
-  if (static_cast<std::size_t>(put) != bytes.size()) return std::make_error_code(std::errc::no_space_on_device);
+  if (static_cast<std::size_t>(put) != bytes.size()) {
+    return std::make_error_code(std::errc::no_space_on_device);
+  }
   return {};
 }
 
