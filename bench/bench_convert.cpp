@@ -81,9 +81,9 @@ void BM_ConvertPageFile(benchmark::State& state) {
       state.SkipWithError("conversion failed");
       break;
     }
-    RemoveFile(*destination);
+    (void)RemoveFile(*destination);
   }
-  RemoveFile(source);
+  (void)RemoveFile(source);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Page().size()));
   state.SetLabel("file to file in " + GetTempFolder());
 }

@@ -115,9 +115,9 @@ void BM_ConvertAndTokenizeFiles(benchmark::State& state) {
     reader.Close();
     parser.Parse();
     benchmark::DoNotOptimize(parser.Nodes.data());
-    RemoveFile(*temporary);
+    (void)RemoveFile(*temporary);
   }
-  RemoveFile(page_file);
+  (void)RemoveFile(page_file);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Page().size()));
   state.SetLabel("file to file in " + GetTempFolder());
 }

@@ -173,7 +173,7 @@ void BM_ConvertAndTokenizeOnly(benchmark::State& state) {
     for (const std::string& page : pages) {
       ConvertPageFile(page, temp);
       TextReader reader;
-      reader.Open(temp);
+      if (!reader.Open(temp)) state.SkipWithError("cannot read the converted page");
       THTMLParser parser;
       std::string line;
       while (reader.ReadLine(line)) parser.Lines.push_back(line);

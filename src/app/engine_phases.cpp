@@ -115,8 +115,13 @@ void EnginePhases::CloseTables() {
     return;
   }
   close_pending_ = false;
-  if (table_tv_.Active()) table_tv_.Close();
-  if (table_mas_.Active()) table_mas_.Close();
+  // The window is closing: a table that cannot write its file is one error
+  // line, and the other still closes.
+  for (TMemTable* table : {&table_tv_, &table_mas_}) {
+    if (!table->Active()) continue;
+    const TableStatus status = table->Close();
+    if (!status.ok()) in_.log.WriteLine(status.message, true);
+  }
 }
 
 }  // namespace mimozabs

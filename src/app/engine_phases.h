@@ -49,11 +49,12 @@ class EnginePhases : public PassPhases {
   void DownloadCharts() override;
   void ParseChartPages() override;
   void MergeIntoDataSets() override;
-  // Held back while a table step of the parse phase runs on its helper
-  // thread; the tables close as soon as it is done.
+  // Held back while a table step of the parse phase runs (a page's read,
+  // the write, read-back and sort): the tables close as soon as it is done.
+  // A table that cannot write its file is an error line in the log.
   void CloseTables() override;
 
-  // True while a table step runs on its helper thread.
+  // True while a table step of the parse phase runs.
   bool TablesBusy() const { return tables_busy_; }
   TMemTable& TableMas() { return table_mas_; }
   TMemTable& TableTV() { return table_tv_; }

@@ -1,24 +1,12 @@
 #include "app/ini_host_settings.h"
 
-#include <charconv>
-#include <limits>
-
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "text/int_text.h"
 
 namespace mimozabs {
 
 std::string DataSetSection(int n) { return "DataSet " + std::to_string(n); }
-
-std::optional<int> ParseWholeNumber(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  int value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
 
 IniHostSettings::IniHostSettings(const std::string& programFolder) {
   file_ = JoinPath(JoinPath(programFolder.empty() ? std::string(1, PathSeparator()) : programFolder, ".."),
@@ -45,7 +33,7 @@ bool IniHostSettings::DataSetTakesBS(int n) const {
 }
 
 int IniHostSettings::ReadDataSetCount() const {
-  return ParseWholeNumber(Read(host_keys::kDataList, host_keys::kCount, "0")).value_or(0);
+  return ReadCountSetting(Read(host_keys::kDataList, host_keys::kCount, "0"), kMostDataSets);
 }
 
 std::string IniHostSettings::ReadSetup(const std::string& key, const std::string& fallback) const {

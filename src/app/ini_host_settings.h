@@ -29,9 +29,10 @@ inline constexpr const char* kAreaBsd = "Area BSD";
 // "DataSet " followed by n in decimal digits.
 std::string DataSetSection(int n);
 
-// A whole number in decimal digits with an optional sign; nothing for any
-// other text or one outside the range of int.
-std::optional<int> ParseWholeNumber(std::string_view text);
+// The most data sets a pass looks at, however many "Count" says: each costs
+// a read of the settings file in the download and again in the merge, and a
+// host keeps a handful.
+inline constexpr int kMostDataSets = 1000;
 
 class IniHostSettings : public HostSettings {
  public:
@@ -46,6 +47,7 @@ class IniHostSettings : public HostSettings {
 
   std::string ReadHostSetting(const std::string& key) const override;
   bool DataSetTakesBS(int n) const override;
+  // "Count" as a count setting (text/int_text.h), at most kMostDataSets.
   int ReadDataSetCount() const override;
 
   // Any key of any section, `fallback` when missing; Shift-JIS.

@@ -32,6 +32,24 @@ Stamp StampOf(DateTime now) {
   return {date, time};
 }
 
+// What the file needs at its end before a line of its own can follow: CR
+// LF after a cut line, LF after a lone CR, nothing when it is missing, empty
+// or ends in CR LF. A file that cannot be read gets nothing on a guess.
+std::string MissingLineEnd(const std::string& path) {
+  Result<File> file = File::OpenReadUncounted(path);
+  if (!file) return "";
+  const Result<std::uint64_t> size = file->Size();
+  if (!size || *size == 0) return "";
+  char last[2] = {0, 0};
+  const std::uint64_t from = *size >= 2 ? *size - 2 : 0;
+  const std::size_t want = static_cast<std::size_t>(*size - from);
+  const Result<std::size_t> got = file->ReadAt(from, last, want);
+  if (!got || *got != want) return "";
+  if (last[want - 1] == '\r') return "\n";
+  if (want == 2 && last[0] == '\r' && last[1] == '\n') return "";
+  return kLineEnd;
+}
+
 }  // namespace
 
 TLogFile::TLogFile(const Clock& clock, std::string programFolder, std::string programFile)
@@ -70,7 +88,8 @@ bool TLogFile::NameIsBlank() const {
 bool TLogFile::Append(const std::string& bytes) const {
   Result<File> file = File::OpenAppend(log_file_name_);
   if (!file) return false;
-  if (file->WriteAll(bytes)) return false;
+  // One write: the line goes in whole, or as far as a full disk lets it.
+  if (file->WriteOnce(bytes)) return false;
   if (file->Flush()) return false;
   return !file->Close();
 }
@@ -87,14 +106,17 @@ void TLogFile::WriteStartBlock() {
   }
   const std::string version = ReadVersion(program_file_).FileVersion;
   const Stamp now = StampOf(clock_.NowSeconds());
-  const std::string block =
-      "--- START ---\t" + now.date + " " + now.time + kLineEnd + "Version " + version + kLineEnd;
+  // A log whose last line was cut (a full disk, another writer killed)
+  // gets its line end first, so that the start block is a line of its own.
+  const std::string block = MissingLineEnd(log_file_name_) + "--- START ---\t" + now.date + " " +
+                            now.time + kLineEnd + "Version " + version + kLineEnd;
   if (!Append(block)) active_ = false;
 }
 
 void TLogFile::WriteEndBlock() {
   if (!active_ || NameIsBlank()) return;
   const Stamp now = StampOf(clock_.NowSeconds());
+  // A failed end line is ignored: logging never disturbs the program's end.
   (void)Append("--- END ---\t" + now.date + "\t" + now.time + kLineEnd);
 }
 

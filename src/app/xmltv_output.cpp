@@ -61,6 +61,7 @@ void XmltvOutput::TakeRows(const std::string& intermediateFile) {
   // writes anything.
   TableStatus status;
   const auto pump = [this] { in_.view.ProcessPendingMessages(); };
+  // The call's error is status.error, kept in full (with its message) below.
   (void)CallWhilePumping(
       [&] {
         Result<std::string> bytes = ReadWholeFile(intermediateFile);

@@ -25,6 +25,11 @@ class PassView {
   // Lets every waiting window message run (button clicks included); may
   // re-enter the pass's transport handlers.
   virtual void ProcessPendingMessages() = 0;
+  // The same between the items of a loop whose items are small and many
+  // (the nodes of a page, the rows of a merge). A view for which a look at
+  // its queue is dear may let such calls pass for a millisecond or two; by
+  // default every call pumps.
+  virtual void ProcessPendingMessagesBetweenItems() { ProcessPendingMessages(); }
 };
 
 // The transport flags of the pass; button handlers set them, phases poll them.

@@ -37,7 +37,7 @@ class Plan {
 
     const LocalMillis now = in_.clock.Now();
     in_.firstDay = std::chrono::floor<days>(now - hours(5));
-    const int dayCount = TextToIntDef(in_.settings.ReadHostSetting("NoDLLAfterDays_Text"), 0);
+    const int dayCount = ReadDayCount(in_.settings);
     in_.lastDay = dayCount > 0 ? today_ + days(dayCount - 1)
                                : SaturdayBefore(today_) + days(8);
     in_.log.WriteLine(StandardDateTimeText(std::chrono::floor<std::chrono::seconds>(now)) + title +
@@ -109,6 +109,10 @@ class Plan {
 };
 
 }  // namespace
+
+int ReadDayCount(const HostSettings& settings) {
+  return ReadCountSetting(settings.ReadHostSetting("NoDLLAfterDays_Text"), kMostPlanDays);
+}
 
 void PurgeCache(DownloadInputs& in) {
   in.flags.SkipRequested = false;

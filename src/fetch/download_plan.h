@@ -24,6 +24,11 @@ inline constexpr int kFurthestReportedDay = 7;
 // The purge keeps month-days from the Saturday before today to this many
 // days after it.
 inline constexpr int kPurgeWindowDays = 21;
+// The most days a plan takes, however many "NoDLLAfterDays_Text" asks for:
+// the purge keeps no page of a day more than three weeks ahead, and the
+// site serves no chart that far ahead (the plan already ends at the first
+// page it cannot serve past a week).
+inline constexpr int kMostPlanDays = kPurgeWindowDays;
 
 // What the two phases work with; the controller owns all of it.
 struct DownloadInputs {
@@ -44,6 +49,11 @@ struct DownloadInputs {
   // Full paths of the cache pages fetched or tried in this pass.
   std::vector<std::string>& fetchedPages;
 };
+
+// "NoDLLAfterDays_Text" as the plan reads it: the number of days from today,
+// at most kMostPlanDays; 0 (through the first Sunday after today) when it is
+// no number or not above 0.
+int ReadDayCount(const HostSettings& settings);
 
 // Deletes the cache pages whose month-day lies outside the window from the
 // Saturday before today to 21 days after it. Skip or stop ends it.

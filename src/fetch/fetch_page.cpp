@@ -1,5 +1,7 @@
 #include "fetch/fetch_page.h"
 
+#include <algorithm>
+
 #include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/temp_files.h"
@@ -21,12 +23,14 @@ std::string RewriteAmpersands(const std::string& address) {
 
 namespace {
 
-// Less than the spacing since the last start. A last start that lies ahead
-// (the clock was set back) counts as long ago, so that the pass does not
-// wait for the clock to catch up.
-bool TooSoon(LocalMillis now, LocalMillis last) {
+// What is left of the spacing since the last start; zero once it has
+// passed. A last start that lies ahead (the clock was set back) counts as
+// long ago, so that the pass does not wait for the clock to catch up.
+std::chrono::milliseconds SpacingLeft(LocalMillis now, LocalMillis last) {
   const auto elapsed = now - last;
-  return elapsed >= std::chrono::milliseconds(0) && elapsed < kFetchSpacing;
+  using std::chrono::milliseconds;
+  if (elapsed < milliseconds(0) || elapsed >= kFetchSpacing) return milliseconds(0);
+  return std::chrono::duration_cast<milliseconds>(kFetchSpacing - elapsed);
 }
 
 }  // namespace
@@ -34,10 +38,14 @@ bool TooSoon(LocalMillis now, LocalMillis last) {
 std::uint64_t ChartPageFetcher::FetchPage(const std::string& address, const std::string& file) {
   if (in_.flags.StopRequested) return 0;
 
-  // Spacing: a stop ends the wait early, the fetch still goes on.
-  while (TooSoon(in_.clock.Now(), in_.lastFetchTime) && !in_.flags.StopRequested) {
+  // Spacing: a stop ends the wait early, the fetch still goes on. The last
+  // step sleeps only what is left, so that a start falls on the spacing and
+  // not up to a step after it.
+  for (auto left = SpacingLeft(in_.clock.Now(), in_.lastFetchTime);
+       left.count() > 0 && !in_.flags.StopRequested;
+       left = SpacingLeft(in_.clock.Now(), in_.lastFetchTime)) {
     Pump();
-    in_.sleeper.Sleep(kFetchSpacingStep);
+    in_.sleeper.Sleep(std::min(left, kFetchSpacingStep));
   }
   in_.lastFetchTime = in_.clock.Now();
 
@@ -54,8 +62,9 @@ std::uint64_t ChartPageFetcher::FetchPage(const std::string& address, const std:
         in_.log.WriteLine(Utf8ToSjis(file) + writeError, false);
       }
     }
-    // Reserved before the run, so it exists also when nothing came.
-    RemoveFile(*temporary);
+    // Reserved before the run, so it exists also when nothing came. One that
+    // cannot be removed now goes with the leftover clean-up of a later pass.
+    (void)RemoveFile(*temporary);
   }
 
   Pump();

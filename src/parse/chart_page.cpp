@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/sjis_case.h"
 #include "platform/temp_files.h"
+#include "store/date_time_text.h"
 #include "store/station_tables.h"
 #include "text/date_text.h"
 #include "text/int_text.h"
@@ -85,6 +86,7 @@ void DropChannelNumber(std::string& text) {
 class TempFileGuard {
  public:
   explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
+  // One that cannot be removed goes with the leftover clean-up of a later pass.
   ~TempFileGuard() { (void)RemoveFile(path_); }
   TempFileGuard(const TempFileGuard&) = delete;
   TempFileGuard& operator=(const TempFileGuard&) = delete;
@@ -125,7 +127,7 @@ class ChartPageReader : public THTMLNodeSink {
         c_(context),
         now_(context.clock.NowSeconds()),
         fields_(context.tableMas),
-        pump_([this] { c_.view.ProcessPendingMessages(); }),
+        pump_([this] { c_.view.ProcessPendingMessagesBetweenItems(); }),
         drafts_(kDraftBatch, [this](const RowDraft* rows, std::size_t count) {
           for (std::size_t i = 0; i < count; ++i) FinishRow(rows[i]);
         }) {}
@@ -158,7 +160,7 @@ class ChartPageReader : public THTMLNodeSink {
     // In fast mode the bar keeps the pass's range and counts pages only.
     ++handled_;
     if (!c_.fastMode) c_.view.SetProgressPosition(static_cast<int>(handled_));
-    c_.view.ProcessPendingMessages();
+    c_.view.ProcessPendingMessagesBetweenItems();
     return !Cancelled();
   }
 
@@ -431,6 +433,10 @@ class ChartPageReader : public THTMLNodeSink {
   void AppendRow() {
     const DateTime end = (start_ > pageBase_ ? start_ : pageBase_) + minutes{duration_};
     duration_ = 0;
+    // A start or end that the table's file form cannot hold (the year 10000
+    // of a broken link or height) would make the table unreadable when it is
+    // read back: the cell gives no row, as one without a link.
+    if (!FitsCsvDateTime(start_) || !FitsCsvDateTime(end)) return;
     const DateTime soon = DateTime{c_.clock.Today() + days{1}} + hours{4};
     RowDraft& row = finishAtOnce_ ? draft_ : drafts_.Next();
     row.start = start_;

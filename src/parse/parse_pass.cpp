@@ -23,21 +23,32 @@ void Require(const TableStatus& status) {
   if (!status.ok()) throw std::runtime_error(status.message);
 }
 
+// Tells the tables' owner that a step works on them, for as long as it
+// lives: a close asked for meanwhile waits until the step is done.
+class TablesBusy {
+ public:
+  explicit TablesBusy(const std::function<void(bool)>& tell) : tell_(tell) {
+    if (tell_) tell_(true);
+  }
+  ~TablesBusy() {
+    if (tell_) tell_(false);
+  }
+  TablesBusy(const TablesBusy&) = delete;
+  TablesBusy& operator=(const TablesBusy&) = delete;
+
+ private:
+  const std::function<void(bool)>& tell_;
+};
+
 // Runs a long step on the programme table on a helper thread while the
 // window's messages keep running. The step touches only the table; the
 // handlers that may run meanwhile set flags, write the log, or ask for the
 // tables to be closed, which their owner holds back until the step is done.
 void PumpedTableStep(ParsePassContext& c, const std::function<void()>& step) {
-  struct Busy {
-    const std::function<void(bool)>& tell;
-    explicit Busy(const std::function<void(bool)>& t) : tell(t) {
-      if (tell) tell(true);
-    }
-    ~Busy() {
-      if (tell) tell(false);
-    }
-  } busy(c.tablesBusy);
+  TablesBusy busy(c.tablesBusy);
   c.view.ProcessPendingMessages();  // the work before the step counts too
+  // The step reports by throwing (the error comes out of the call); what it
+  // returns is always empty.
   (void)CallWhilePumping(
       [&step] {
         step();
@@ -105,8 +116,16 @@ void ParsePages(ParsePassContext& c, bool fastMode) {
     const std::string path = JoinPath(c.cacheFolder, name);
     if (Fetched(c.fetchedPages, path)) {
       c.view.SetDetailText(ParsingLabel(name));
-      const int result = ParseChartPage(path, page);
+      int result = 0;
+      {
+        // A large page's rows go into the table on a helper thread while the
+        // window's messages run: a close waits until the read has drained.
+        TablesBusy busy(c.tablesBusy);
+        result = ParseChartPage(path, page);
+      }
       if (result == 0) unread.Note(path, c.flags.StopRequested || c.flags.SkipRequested);
+      // A page that cannot be deleted stays for the purge; it is fetched anew
+      // unless re-used.
       if (result == 0 && c.deleteFailedPages) (void)RemoveFile(path);
       Require(RecordStations(c.tableTVChData, stationNames, stationIds));
       if (c.stationCodes) NoteStationCodes(*c.stationCodes, stationNames, stationIds);

@@ -44,9 +44,10 @@ struct ParsePassContext {
   // When given, every page's stations are noted in it (name -> site code).
   StationCodes* stationCodes = nullptr;
   // Told true before and false after each long step on the programme table
-  // (writing, reading back, sorting), which runs on a helper thread while
-  // the window's messages keep running; the tables' owner holds back a
-  // close asked for meanwhile until the step is done. May be empty.
+  // (a page's read, whose rows a helper thread may add; writing, reading
+  // back, sorting), which runs while the window's messages keep running;
+  // the tables' owner holds back a close asked for meanwhile until the step
+  // is done. May be empty.
   std::function<void(bool)> tablesBusy = {};
   // Pages of at least this many bytes that give too few programmes, of days
   // at most `furthestReportedDay` days after today, are told in one error

@@ -65,17 +65,22 @@ class File {
   // The size of the open file in bytes.
   Result<std::uint64_t> Size() const;
   // Writes every byte (retrying short writes).
-  std::error_code WriteAll(std::string_view bytes);
+  [[nodiscard]] std::error_code WriteAll(std::string_view bytes);
+  // Writes the bytes with one call of the system's write and no retry, so
+  // that a line appended next to other writers is whole, or on a full disk
+  // cut no further than the system cut it; a short write is an error
+  // (errc::no_space_on_device).
+  [[nodiscard]] std::error_code WriteOnce(std::string_view bytes);
   // Marks the point where buffered data is handed to the OS. File itself
   // keeps no buffer, so this only asks the fault seam; writers that buffer
   // call it after they have written their buffer out.
-  std::error_code Flush();
+  [[nodiscard]] std::error_code Flush();
   // Forces written data to the disk (fsync).
-  std::error_code Sync();
+  [[nodiscard]] std::error_code Sync();
   // The same, with `pump` run every few milliseconds while the disk works.
-  std::error_code Sync(const std::function<void()>& pump);
+  [[nodiscard]] std::error_code Sync(const std::function<void()>& pump);
   // Closes the file; later calls do nothing and succeed.
-  std::error_code Close();
+  [[nodiscard]] std::error_code Close();
 
  private:
   // The OS's own handle: a file descriptor, or a Windows HANDLE.
@@ -87,8 +92,8 @@ class File {
 
 // Renames `from` to `to`, atomically replacing a file at `to`; with a
 // `pump`, that runs every few milliseconds while the file system works.
-std::error_code RenameReplace(const std::string& from, const std::string& to,
-                              const std::function<void()>& pump = {});
+[[nodiscard]] std::error_code RenameReplace(const std::string& from, const std::string& to,
+                                            const std::function<void()>& pump = {});
 
 // Forces the entries of the folder that holds `path` to the disk (fsync of
 // the folder), so that a rename to `path` outlives a power cut: without it
@@ -97,7 +102,7 @@ std::error_code RenameReplace(const std::string& from, const std::string& to,
 // already durable (the Windows build renames with write-through) it is a
 // success without work; so is a folder that the system cannot sync. With a
 // `pump`, that runs every few milliseconds while the disk works.
-std::error_code SyncFolderOf(const std::string& path, const std::function<void()>& pump = {});
+[[nodiscard]] std::error_code SyncFolderOf(const std::string& path, const std::function<void()>& pump = {});
 
 enum class CopyMode {
   kReplace,      // an existing destination is replaced; a failure leaves it as it was
@@ -105,11 +110,11 @@ enum class CopyMode {
 };
 // Copies the bytes of `from` to `to`; the copy gets the permission bits of
 // `from`. A failed copy leaves no partial destination behind.
-std::error_code CopyFile(const std::string& from, const std::string& to, CopyMode mode);
+[[nodiscard]] std::error_code CopyFile(const std::string& from, const std::string& to, CopyMode mode);
 
 // Removes a file (not a folder). A missing file is an error
 // (errc::no_such_file_or_directory).
-std::error_code RemoveFile(const std::string& path);
+[[nodiscard]] std::error_code RemoveFile(const std::string& path);
 
 // True when something exists under the name (a symbolic link counts as what
 // it points to).
@@ -122,9 +127,9 @@ Result<std::uint64_t> FileSize(const std::string& path);
 
 // Creates one folder; its parent must exist. An existing folder is an error
 // (errc::file_exists).
-std::error_code CreateFolder(const std::string& path);
+[[nodiscard]] std::error_code CreateFolder(const std::string& path);
 // Creates a folder and every missing parent; an existing folder is fine.
-std::error_code CreateFolders(const std::string& path);
+[[nodiscard]] std::error_code CreateFolders(const std::string& path);
 
 // The names (without the folder) of the files in `folder` that match
 // `pattern`, sorted by their bytes. In the pattern "?" stands for exactly one
@@ -148,7 +153,7 @@ bool MatchesFilePattern(std::string_view name, std::string_view pattern);
 
 // Gives `to` the permission bits of `from` (to keep a file's mode when a new
 // file is renamed over it). A symbolic link at `to` is not followed (an error).
-std::error_code CopyPermissions(const std::string& from, const std::string& to);
+[[nodiscard]] std::error_code CopyPermissions(const std::string& from, const std::string& to);
 
 // The whole content of a file.
 Result<std::string> ReadWholeFile(const std::string& path);

@@ -255,6 +255,8 @@ std::error_code WriteIniString(const std::string& file, std::string_view section
   Result<std::string> temp = MakeTempFileNameIn(folder, SystemClock());
   if (!temp) return temp.error();
   const auto fail = [&](std::error_code error) {
+    // The write's error is the one to report; a reserved name that cannot be
+    // removed holds nothing the settings need.
     (void)RemoveFile(*temp);
     return error;
   };

@@ -59,7 +59,7 @@ std::string ReadIniString(const std::string& file, std::string_view section,
 // new file in place). A file that exists but cannot be read is left alone
 // (the error is returned), and so are texts that cannot be one line
 // (errc::invalid_argument).
-std::error_code WriteIniString(const std::string& file, std::string_view section,
-                               std::string_view key, std::string_view value);
+[[nodiscard]] std::error_code WriteIniString(const std::string& file, std::string_view section,
+                                             std::string_view key, std::string_view value);
 
 }  // namespace mimozabs

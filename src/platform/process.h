@@ -54,6 +54,6 @@ struct ProcessResult {
 
 // Starts the program and waits for its end. Asks the fault seam first
 // ("process start"); a failure there reads as a start that failed with EIO.
-ProcessResult RunProcess(const ProcessRequest& request);
+[[nodiscard]] ProcessResult RunProcess(const ProcessRequest& request);
 
 }  // namespace mimozabs

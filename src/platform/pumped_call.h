@@ -13,7 +13,8 @@ namespace mimozabs {
 // helper thread and `pump` runs every `interval` until it is done; without
 // one (or when no thread can be had) it runs on the calling thread. `call`
 // must not touch the window: the pump may run handlers meanwhile.
-std::error_code CallWhilePumping(const std::function<std::error_code()>& call, const std::function<void()>& pump,
-                                 std::chrono::milliseconds interval = std::chrono::milliseconds(5));
+[[nodiscard]] std::error_code CallWhilePumping(
+    const std::function<std::error_code()>& call, const std::function<void()>& pump,
+    std::chrono::milliseconds interval = std::chrono::milliseconds(5));
 
 }  // namespace mimozabs

@@ -74,7 +74,9 @@ Result<std::string> MakeTempFileNameIn(const std::string& folder, const Clock& c
     auto file = File::CreateExclusive(name);
     if (file) {
       if (auto error = file->Close()) {
-        RemoveFile(name);
+        // The close's error is the one to report; a name that cannot be
+        // removed goes with the leftover clean-up.
+        (void)RemoveFile(name);
         return error;
       }
       return name;

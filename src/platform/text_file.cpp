@@ -143,11 +143,14 @@ bool TextReader::ReadLine(std::string& line) {
 }
 
 TextWriter::~TextWriter() {
-  if (file_.is_open()) Close();
+  // Errors of a close at destruction are lost; writers that care call Close().
+  if (file_.is_open()) (void)Close();
 }
 
 bool TextWriter::Open(const std::string& path) {
-  if (file_.is_open()) Close();
+  // A file still open is given up, its error with it (error() is cleared
+  // below); writers that care close it first.
+  if (file_.is_open()) (void)Close();
   buffer_.clear();
   error_.clear();
   auto file = File::CreateTruncate(path);
@@ -211,7 +214,7 @@ std::error_code TextWriter::Sync() {
 
 std::error_code TextWriter::Close() {
   if (!file_.is_open()) return error_;
-  Flush();
+  (void)Flush();  // keeps its error in error_, returned below
   if (auto error = file_.Close(); error && !error_) error_ = error;
   buffer_.clear();
   return error_;

@@ -29,7 +29,7 @@ class TextReader {
 
   // Opens an existing file, in one attempt. False when it cannot be opened
   // (error() tells why); nothing is raised.
-  bool Open(const std::string& path, LineEnds line_ends = LineEnds::kCrLfOrCrOrLf);
+  [[nodiscard]] bool Open(const std::string& path, LineEnds line_ends = LineEnds::kCrLfOrCrOrLf);
   bool is_open() const { return file_.is_open(); }
 
   // The next line without its line end. False at the end of the input or on
@@ -66,22 +66,22 @@ class TextWriter {
 
   // Creates the file or empties it and opens it for writing, in one attempt.
   // False when that fails (error() tells why); nothing is raised.
-  bool Open(const std::string& path);
+  [[nodiscard]] bool Open(const std::string& path);
   bool is_open() const { return file_.is_open(); }
 
   // Writes a line and the given line end. False on a write error (kept in
   // error(); later writes then do nothing and fail too).
-  bool WriteLine(std::string_view line, std::string_view line_end = "\r\n");
+  [[nodiscard]] bool WriteLine(std::string_view line, std::string_view line_end = "\r\n");
   // Writes bytes as they are.
-  bool Write(std::string_view bytes);
+  [[nodiscard]] bool Write(std::string_view bytes);
 
   // Hands the buffered bytes to the OS.
-  std::error_code Flush();
+  [[nodiscard]] std::error_code Flush();
   // Flush, then force the data to the disk.
-  std::error_code Sync();
+  [[nodiscard]] std::error_code Sync();
   // Flush and close; the first error of the file's life (or of the close).
   // Destroying an open writer closes it and loses that error.
-  std::error_code Close();
+  [[nodiscard]] std::error_code Close();
 
   std::error_code error() const { return error_; }
 

@@ -53,6 +53,11 @@ void Put2(char* at, int value) {
 
 }  // namespace
 
+bool FitsCsvDateTime(DateTime value) {
+  const int year = Split(value).year;
+  return year >= 1 && year <= 9999;
+}
+
 std::string FormatCsvDateTime(DateTime value) {
   std::string out;
   AppendCsvDateTime(out, value);

@@ -10,6 +10,10 @@
 
 namespace mimozabs {
 
+// True when the value can be written in the file form and read back: a year
+// from 1 to 9999.
+bool FitsCsvDateTime(DateTime value);
+
 // "dd/mm/yyyy", then " hh:nn:ss" unless the time of day is exactly 00:00:00.
 std::string FormatCsvDateTime(DateTime value);
 // The same, appended to `out`.

@@ -98,7 +98,7 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
         pendingHeader = false;
         if (!header) ++rows;
       }
-      view.ProcessPendingMessages();
+      view.ProcessPendingMessagesBetweenItems();
       haveLine = input.ReadLine(line);
     }
     if (input.error()) return IoFailure(rowsMerged, input.error(), intermediateFile);

@@ -39,7 +39,7 @@ struct FieldDef {
 // The outcome of an operation that touches the table's file. `message` is
 // Shift-JIS, ready for the log: the file, the line where one counts, and what
 // went wrong.
-struct TableStatus {
+struct [[nodiscard]] TableStatus {
   std::error_code error;
   std::string message;
 

@@ -7,6 +7,7 @@
 #include "platform/sjis_case.h"
 #include "store/date_time_text.h"
 #include "store/table.h"
+#include "text/int_text.h"
 
 namespace mimozabs {
 namespace {
@@ -108,16 +109,8 @@ struct CellReader {
   }
 };
 
-std::optional<std::int32_t> ParseInteger(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  std::int32_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
+// An integer cell reads as every integer of the system reads (text/int_text.h).
+std::optional<std::int32_t> ParseInteger(std::string_view text) { return ReadDecimalInt(text); }
 
 // Splits at CR, LF and NUL, skipping empty lines; counts lines as an editor
 // shows them (CR LF, CR or LF end a line) for error messages.

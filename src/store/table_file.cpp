@@ -87,6 +87,8 @@ TableStatus TMemTable::Close() {
     // same folder) then outlives a power cut.
     if (!e) e = SyncFolderOf(file_name_);
     if (e) {
+      // The write's error is the one to report; a ".$$$" left behind is
+      // replaced by the next write.
       if (FileExists(temporary)) (void)RemoveFile(temporary);
       return Failure(e, failedPath);
     }

@@ -45,7 +45,7 @@ TEST(IniHostSettingsTest, MissingFileGivesTheDefaultsAndIsNotCreated) {
   EXPECT_FALSE(std::filesystem::exists(host.Ini()));
 }
 
-TEST(IniHostSettingsTest, DataSetCountIsAWholeNumberOrZero) {
+TEST(IniHostSettingsTest, DataSetCountIsAWholeNumberWithinItsBound) {
   HostFolder host;
   const IniHostSettings settings(host.Plugin());
   const struct {
@@ -53,11 +53,15 @@ TEST(IniHostSettingsTest, DataSetCountIsAWholeNumberOrZero) {
     int count;
   } cases[] = {{"3", 3},     {" 3 ", 3},
                {"\"3\"", 3}, {"+2", 2},
-               {"-1", -1},   {"0", 0},
+               {"\" 2\"", 2}, {"\"2 \"", 0},
+               {"-1", 0},    {"0", 0},
                {"abc", 0},   {"3x", 0},
                {"", 0},      {"3 4", 0},
-               {"0x10", 0},  {"99999999999", 0},
-               {"++1", 0},   {"2147483647", 2147483647}};
+               {"0x10", 0},  {"++1", 0},
+               // A count past what a host keeps is held to the bound, so that
+               // a pass does not read the file once per data set for hours.
+               {"1000", kMostDataSets}, {"200000", kMostDataSets},
+               {"2147483647", kMostDataSets}, {"99999999999", kMostDataSets}};
   for (const auto& c : cases) {
     host.WriteIni(std::string("[TSetup.DataList_Items]\r\nCount=") + c.value + "\r\n");
     EXPECT_EQ(settings.ReadDataSetCount(), c.count) << c.value;

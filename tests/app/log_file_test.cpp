@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "platform/codec.h"
 #include "platform/fault.h"
@@ -49,6 +53,64 @@ TEST_F(LogFileTest, PassWritesItsLinesByteForByte) {
                 Sj(u8"1月5日(金)ダウンロード失敗(mimozabs1010505.html)") + " (C.ERROR)\r\n" +
                 "ytk.log: abc (C.ERROR)\r\n" + "--- END ---\t2024-01-05\t10:05:10\r\n");
 }
+
+// A log whose last line was cut (a full disk left "Versi") gets its line end
+// before the next start block, which is then a line of its own.
+TEST_F(LogFileTest, AStartBlockAfterACutLineStartsALineOfItsOwn) {
+  const struct {
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"", ""},
+      {"host line\r\n", "host line\r\n"},
+      {"--- START ---\t2024-01-04 08:00:00\r\nVersi", "--- START ---\t2024-01-04 08:00:00\r\nVersi\r\n"},
+      {"cut after CR\r", "cut after CR\r\n"},
+      {"x", "x\r\n"},
+      {"lf only\n", "lf only\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    std::filesystem::remove(portable::PathOf(HostLog()));
+    if (!c.before.empty()) WriteFileBytes(HostLog(), c.before);
+    TLogFile log(clock_, Plugin(), kProgram);
+    log.SetLogFileName(HostLog());
+    log.SetActive(true);
+    EXPECT_TRUE(log.WriteLine("line", false));
+    EXPECT_EQ(ReadFileBytes(HostLog()), c.after + kStart + "line\r\n");
+    log.SetActive(false);
+  }
+}
+
+#ifndef _WIN32
+// A disk that fills during a line: the line is cut where the system cut its
+// one write (and the log is off for the run); the next start block begins
+// a line of its own.
+TEST_F(LogFileTest, ALineCutByAFullDiskIsEndedBeforeTheNextStartBlock) {
+  WriteFileBytes(HostLog(), "host line\r\n");
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  {
+    TLogFile log(clock_, Plugin(), kProgram);
+    log.SetLogFileName(HostLog());
+    // Room for the host's line and 40 bytes: the start block ends in "Versi".
+    struct rlimit small = old;
+    small.rlim_cur = 11 + 40;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    log.SetActive(true);
+    EXPECT_FALSE(log.WriteLine("lost", false));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    log.SetActive(false);
+  }
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(ReadFileBytes(HostLog()).substr(0, 51), "host line\r\n" + kStart.substr(0, 40));
+  TLogFile next(clock_, Plugin(), kProgram);
+  next.SetLogFileName(HostLog());
+  next.SetActive(true);
+  const std::string text = ReadFileBytes(HostLog());
+  EXPECT_NE(text.find(kStart.substr(0, 40) + "\r\n" + kStart), std::string::npos) << text;
+}
+#endif
 
 TEST_F(LogFileTest, SwitchingOffWritesTheEndLineOnce) {
   TLogFile log(clock_, Plugin(), kProgram);

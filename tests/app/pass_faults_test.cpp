@@ -275,14 +275,20 @@ std::vector<std::string> CheckRun(const ChildReport& report, const Outcome& o,
       problem("the error line is not the last line before the end line");
     }
   } else {
-    if (!errors.empty()) problem("an error line without an escaped error: " + errors[0]);
+    // The station conversion table writes its file as the window closes,
+    // after the pass: a failure there is one error line that names the
+    // file, the last before the end line.
+    const bool closeFailed = errors.size() == 1 && Contains(errors[0], "/tvconvert.") &&
+                             Contains(errors[0], ": Input/output error (C.ERROR)") &&
+                             lines.size() >= 2 && lines[lines.size() - 2] == errors[0];
+    if (!errors.empty() && !closeFailed) problem("an error line without an escaped error: " + errors[0]);
     if (missing > 1 && !defaulted) problem(std::to_string(missing) + " log lines missing");
   }
 
   // A file's sync and its folder's sync fail alike: during the pass, the
   // pass ends with an error line that names the file (or the new file
   // beside it) and the system's error; in the tables' close as the window
-  // closes, after the pass, neither is logged.
+  // closes, after the pass, the close's error line names the file.
   if ((op == "sync" || op == "sync folder") && report.logActive && !report.reachedEnd) {
     const bool named = errors.size() == 1 && Contains(errors[0], ": Input/output error (C.ERROR)") &&
                        (Contains(errors[0], "/tvdata0.csv") || Contains(errors[0], "/tvconvert.") ||

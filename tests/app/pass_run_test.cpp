@@ -13,6 +13,7 @@
 
 #include "app/pass.h"
 #include "platform/codec.h"
+#include "platform/fault.h"
 #include "platform/http_get.h"
 #include "support/fake_time.h"
 #include "support/fake_view.h"
@@ -229,9 +230,16 @@ TEST_F(PassRunTest, ClosingTheWindowDuringTheTableStepWaitsForTheStep) {
                  "[TSetup]\r\nNoDLLAfterDays_Text=3\r\nmimozabs_site_base=" + site.Base() + "\r\n" + kOneDataSet);
   WriteFileBytes(host / "tvdata0.csv", "old line\r\n");
   int closesWhileBusy = 0;
+  // Each page's read is a busy stretch of its own; the one after the last
+  // page is the table step.
+  std::size_t stretches = 0;
+  bool wasBusy = false;
   RunPass([&](Pass& pass) {
-    view.onPump = [&] {
-      if (closesWhileBusy > 0 || !pass.Phases().TablesBusy()) return;
+    view.onPump = [&, &pass = pass] {
+      const bool busy = pass.Phases().TablesBusy();
+      if (busy && !wasBusy) ++stretches;
+      wasBusy = busy;
+      if (closesWhileBusy > 0 || !busy || stretches != pass.State().FetchedPages.size() + 1) return;
       ++closesWhileBusy;
       pass.Controller().FormClose();
     };
@@ -241,6 +249,38 @@ TEST_F(PassRunTest, ClosingTheWindowDuringTheTableStepWaitsForTheStep) {
   EXPECT_EQ(Data(0), "old line\r\n");
   const std::string intermediate = ReadFileBytes(temp + "/mimozabsd.dat");
   EXPECT_GT(CountLines(intermediate, "\r\n"), 1000);
+  EXPECT_EQ(intermediate.substr(intermediate.size() - 4), ",,\r\n") << "the last row is whole";
+}
+
+// The window closed half-way through the read of a page over 1 MiB with more
+// than 1024 rows, whose rows a helper thread adds to the programme table in
+// batches: the close waits until the read has drained (the thread sanitizer
+// run sees a close under the read), the pass winds down without an error,
+// and the intermediate file holds the rows read, whole.
+TEST_F(PassRunTest, ClosingTheWindowDuringALargePagesReadWaitsForTheRead) {
+  WriteSettings(std::string("mimozabs_fast_mode=False\r\n") + kOneDataSet);
+  WriteFileBytes(host / "tvdata0.csv", "old line\r\n");
+  ASSERT_TRUE(site.Control("mode=crowded&panel=1&hour=5&size=1500000"));
+  int closes = 0;
+  int pageNodes = 0;
+  RunPass([&](Pass& pass) {
+    // Without fast mode the range is the page's node count: the crowded
+    // page, the first one read, has far more nodes than any other.
+    view.onPump = [&, &pass = pass] {
+      if (closes > 0 || view.rangeMax < 20000 || view.position < view.rangeMax / 2) return;
+      ++closes;
+      pageNodes = view.rangeMax;
+      pass.Controller().FormClose();
+    };
+  });
+
+  ASSERT_EQ(closes, 1) << "the large page was not read";
+  EXPECT_GT(pageNodes, 20000);
+  EXPECT_EQ(CountLines(LogText(), "(C.ERROR)"), 0) << SjisToUtf8(LogText());
+  EXPECT_EQ(CountLines(LogText(), Sj("ダウンロード終了")), 1);
+  EXPECT_EQ(Data(0), "old line\r\n");
+  const std::string intermediate = ReadFileBytes(temp + "/mimozabsd.dat");
+  EXPECT_GT(CountLines(intermediate, "\r\n"), 1024);
   EXPECT_EQ(intermediate.substr(intermediate.size() - 4), ",,\r\n") << "the last row is whole";
 }
 
@@ -384,6 +424,36 @@ TEST_F(PassRunTest, APageCutShortByAStopOrSkipIsNotToldAsAnotherLayout) {
       EXPECT_EQ(CountLines(text, Sj(c.line)), 1);
     }
   }
+}
+
+// The station conversion table writes its file when the window closes; a
+// write that fails there is an error line that names the file, and the log
+// goes on to its end line.
+TEST(PassCloseTest, ATableThatCannotWriteItsFileAsTheWindowClosesIsAnErrorLine) {
+  testing::TestFolder host;
+  const std::string plugin = portable::NativeSeparators(host / "plugin");
+  std::filesystem::create_directories(portable::PathOf(plugin));
+  FixedClock clock{local_days{2026y / December / 22} + 10h};
+  testing::SteppingSleeper sleeper{clock};
+  testing::FakeView view;
+  {
+    TLogFile log(clock, plugin, plugin + "/mimozabs");
+    Pass pass(view, log, PassEnvironment{plugin, clock, sleeper, {}});
+    log.SetLogFileName(host / "ytk.log");
+    log.SetActive(true);
+    // As the parse phase leaves it: open until the window closes.
+    pass.Phases().EnsureDefaultConversions();
+    ASSERT_TRUE(pass.Phases().TableTV().Open().ok());
+    fault::FailAt(1);  // the table's first file call as it closes
+    pass.Controller().FormClose();
+    fault::FailAt(0);
+  }
+  const std::vector<std::string> lines = MaskedLogLines(ReadFileBytes(host / "ytk.log"));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2].rfind("ytk.log: ", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find("tvconvert."), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 10), " (C.ERROR)") << lines[2];
+  EXPECT_EQ(lines[3].rfind("--- END ---", 0), 0u);
 }
 
 }  // namespace

@@ -82,6 +82,13 @@ TEST_F(DownloadPlanTest, PlanDaysFromTheClockAndTheDayCount) {
       {"no number", At(2024, 1, 10, 12, 0), "abc", Day(2024, 1, 10), Day(2024, 1, 14), 80},
       {"negative", At(2024, 1, 10, 12, 0), "-3", Day(2024, 1, 10), Day(2024, 1, 14), 80},
       {"three days", At(2024, 1, 10, 12, 0), "3", Day(2024, 1, 10), Day(2024, 1, 12), 48},
+      {"leading blank", At(2024, 1, 10, 12, 0), " 3", Day(2024, 1, 10), Day(2024, 1, 12), 48},
+      {"trailing blank", At(2024, 1, 10, 12, 0), "3 ", Day(2024, 1, 10), Day(2024, 1, 14), 80},
+      // More days than a plan takes: three weeks from today.
+      {"the most days", At(2024, 1, 10, 12, 0), "21", Day(2024, 1, 10), Day(2024, 1, 30), 336},
+      {"past the most", At(2024, 1, 10, 12, 0), "22", Day(2024, 1, 10), Day(2024, 1, 30), 336},
+      {"largest int", At(2024, 1, 10, 12, 0), "2147483647", Day(2024, 1, 10), Day(2024, 1, 30), 336},
+      {"past 32 bits", At(2024, 1, 10, 12, 0), "99999999999", Day(2024, 1, 10), Day(2024, 1, 30), 336},
       {"over the year's end", At(2023, 12, 30, 12, 0), "", Day(2023, 12, 30), Day(2023, 12, 31), 32},
   };
   for (const auto& c : cases) {
@@ -125,6 +132,19 @@ TEST_F(DownloadPlanTest, StartLineIsWrittenEvenWithoutBsDataSets) {
                      false}));
   EXPECT_TRUE(fetcher.calls.empty());
   EXPECT_FALSE(FolderExists(CacheFolder(dataDir)));
+}
+
+// However many days the setting asks for, the start line names the plan's
+// days in order.
+TEST_F(DownloadPlanTest, AHugeDayCountGivesAStartLineInOrder) {
+  settings.bsSets.clear();
+  settings.values["NoDLLAfterDays_Text"] = "2147483647";
+  Run(At(2026, 12, 25, 4, 0, 0, 0));
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0],
+            (LogLine{Sj(u8"2026-12-25 04:00:00 TVミモザ(BS) 12月24日(木)～1月14日(木)ダウンロード開始"),
+                     false}));
+  EXPECT_EQ(lastDay - firstDay, std::chrono::days(kMostPlanDays));
 }
 
 TEST_F(DownloadPlanTest, OnlyDataSetsTakingBsRunThePlanAndASecondOneFetchesNothingNew) {

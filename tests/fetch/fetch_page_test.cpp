@@ -155,6 +155,17 @@ TEST_F(FetchPageTest, FetchStartsAreSpacedBy900MillisecondsInSteps) {
   EXPECT_EQ(lastFetchTime, At(2024, 1, 5, 9, 30, 16, 542));
 }
 
+// A spacing that is no whole number of steps: the last step sleeps what is
+// left, so the start falls on the spacing, not up to a step after it.
+TEST_F(FetchPageTest, AStartFallsOnTheSpacingNotOnTheNextStep) {
+  lastFetchTime = clock.Now() - 250ms;
+  const LocalMillis last = lastFetchTime;
+  auto fetcher = Fetcher();
+  fetcher.FetchPage("http://s.example/x", cacheFile);
+  EXPECT_EQ(trace.substr(0, 14), "pspspspspspsp?");
+  EXPECT_EQ(lastFetchTime, last + kFetchSpacing);
+}
+
 TEST_F(FetchPageTest, ALastStartAheadOfTheClockDoesNotHoldThePass) {
   // The clock was set back by an hour since the last fetch.
   lastFetchTime = clock.Now() + 1h;

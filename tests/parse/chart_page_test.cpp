@@ -56,7 +56,7 @@ TEST_F(ChartFixture, PageYearRollsOverFromDecemberToJanuary) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    tableMas.Close();
+    EXPECT_TRUE(tableMas.Close().ok());
     (void)tableMas.Open();
     names.clear();
     ids.clear();
@@ -86,7 +86,7 @@ TEST_F(ChartFixture, PageTitleGivesTheDateOrFallsBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    tableMas.Close();
+    EXPECT_TRUE(tableMas.Close().ok());
     (void)tableMas.Open();
     names.clear();
     ids.clear();
@@ -166,6 +166,29 @@ TEST_F(ChartFixture, EndIsMeasuredFromThePageBaseForEarlierStarts) {
   EXPECT_EQ(Time(3, "EndDateTime"), Time(3, "StartDateTime"));
 }
 
+// A start or end past the year 9999 cannot be written in the table's date
+// form: such a cell gives no row and does not count, and the table reads
+// back whole from its own file.
+TEST_F(ChartFixture, AStartOrEndPastTheYear9999GivesNoRow) {
+  PageBuilder page;
+  page.Station("200101", "Ｘ")
+      .Cell("200101", "20240105", "1700", kH87, "A", "")
+      .Cell("200101", "20240105", "1730", kH87, "B", "")
+      .Cell("200101", "99991231", "2400", kH87, "start in 10000", "")
+      .Cell("200101", "99991231", "2300", "height: 999999999px;", "end in 10000", "")
+      .Cell("200101", "99991231", "2200", kH87, "last in 9999", "");
+  EXPECT_EQ(ParseHtml(page.Html()), 3);
+  ASSERT_EQ(Rows(), 3u);
+  EXPECT_EQ(Field(0, "Title"), "A");
+  EXPECT_EQ(Field(2, "Title"), Sj("last in 9999"));
+  EXPECT_EQ(Time(2, "EndDateTime"), AtSeconds(9999, 12, 31, 22, 30));
+
+  TMemTable readBack = MakeTableMas();
+  const TableStatus status = readBack.LoadFromCsv(tableMas.SaveToCsv(), "mimozabsd.dat");
+  EXPECT_TRUE(status.ok()) << status.message;
+  EXPECT_EQ(readBack.RecordCount(), 3u);
+}
+
 TEST_F(ChartFixture, LinkPlacesTheProgrammeOnItsColumnsStation) {
   PageBuilder page;
   page.Station("200101", "ＡＡ").Station("200102", "ＢＢ").Station("200103", "ＣＣ");
@@ -230,7 +253,7 @@ TEST_F(ChartFixture, LeadingTimesAndMarkers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    tableMas.Close();
+    EXPECT_TRUE(tableMas.Close().ok());
     (void)tableMas.Open();
     names.clear();
     ids.clear();
@@ -259,7 +282,7 @@ TEST_F(ChartFixture, DashesAndReferencesInCellTexts) {
 TEST_F(ChartFixture, ResultIsZeroBelowThreeRowsPerStation) {
   for (const int cells : {20, 21}) {
     SCOPED_TRACE(cells);
-    tableMas.Close();
+    EXPECT_TRUE(tableMas.Close().ok());
     (void)tableMas.Open();
     names.clear();
     ids.clear();
@@ -351,7 +374,7 @@ TEST_F(ChartFixture, StopOrSkipEndsTheWalk) {
   EXPECT_EQ(ParseHtml(html), 40);
   const int pumps = view.Pumps();
   for (const bool stop : {true, false}) {
-    tableMas.Close();
+    EXPECT_TRUE(tableMas.Close().ok());
     (void)tableMas.Open();
     names.clear();
     ids.clear();

@@ -51,7 +51,7 @@ TEST_F(ChartFixture, TitleAndSummaryInManyTextNodesReadAsThePlainFold) {
     PageBuilder page;
     page.Station("200101", "X").Cell("200101", "20240105", "1700", kHeight, Joined(title),
                                      Joined(summary));
-    tableMas.Close();
+    EXPECT_TRUE(tableMas.Close().ok());
     ASSERT_TRUE(tableMas.Open().ok());
     names.clear();
     ids.clear();

@@ -89,7 +89,7 @@ TEST_F(ParsePassTest, ReadsOnlyFetchedPagesAndDeletesThoseThatGiveTooFew) {
   const std::string poor = WritePage("mimozabs2010517.html", Page(2, 2, "P"));
   const std::string old = WritePage("mimozabs3010517.html", Page(2, 6, "O"));
   fetched = {good, poor};
-  tableMas.Close();
+  EXPECT_TRUE(tableMas.Close().ok());
   RunPass();
   EXPECT_TRUE(FileExists(good));
   EXPECT_FALSE(FileExists(poor));
@@ -178,7 +178,7 @@ TEST_F(ParsePassTest, SortsAndClosesGaps) {
       .Cell("200102", "20240105", "2100", "", "a2", "")                      // no height: end = start
       .Cell("200102", "20240105", "2200", "", "a3", "");                     // last keeps its end
   fetched = {WritePage("mimozabs1010517.html", page.Html())};
-  tableMas.Close();
+  EXPECT_TRUE(tableMas.Close().ok());
   RunPass();
   TMemTable table = ReadBack();
   ASSERT_EQ(table.RecordCount(), 5u);
@@ -209,7 +209,7 @@ TEST_F(ParsePassTest, FastModeSettingDecidesWhoSetsTheRange) {
     view.rangeMax = -1;
     int largest = 0;
     view.onPump = [&] { largest = std::max(largest, view.rangeMax); };
-    tableMas.Close();
+    EXPECT_TRUE(tableMas.Close().ok());
     RunPass();
     if (std::string(value) == "False") {
       EXPECT_GT(largest, 1);  // the node count of the page
@@ -224,7 +224,7 @@ TEST_F(ParsePassTest, SkipDuringAPageEndsTheLoopButTheTableIsStillWritten) {
   const std::string second = WritePage("mimozabs2010517.html", Page(2, 12));
   fetched = {first, second};
   view.At(40, [this] { flags.SkipRequested = true; });
-  tableMas.Close();
+  EXPECT_TRUE(tableMas.Close().ok());
   RunPass();
   EXPECT_FALSE(FileExists(first));  // judged by the rows it gave: too few
   EXPECT_TRUE(FileExists(second));  // never read
@@ -237,7 +237,7 @@ TEST_F(ParsePassTest, SkipDuringAPageEndsTheLoopButTheTableIsStillWritten) {
 TEST_F(ParsePassTest, StopBeforeTheFirstPageStillWritesTheLogAndTheFile) {
   fetched = {WritePage("mimozabs1010517.html", Page(1, 4))};
   flags.StopRequested = true;
-  tableMas.Close();
+  EXPECT_TRUE(tableMas.Close().ok());
   RunPass();
   EXPECT_TRUE(FileExists(fetched[0]));
   EXPECT_EQ(ReadBack().RecordCount(), 0u);
@@ -246,7 +246,7 @@ TEST_F(ParsePassTest, StopBeforeTheFirstPageStillWritesTheLogAndTheFile) {
 
 TEST_F(ParsePassTest, MissingCacheFolderGivesAnEmptyTable) {
   std::filesystem::remove_all(CacheFolder());
-  tableMas.Close();
+  EXPECT_TRUE(tableMas.Close().ok());
   RunPass();
   EXPECT_EQ(ReadBack().RecordCount(), 0u);
   EXPECT_EQ(log.lines.size(), 1u);
@@ -256,7 +256,7 @@ TEST_F(ParsePassTest, AnErrorEndsThePassAfterTheIntermediateFileIsWritten) {
   fetched = {WritePage("mimozabs1010517.html", Page(1, 4)), WritePage("mimozabs2010517.html", Page(1, 4))};
   // The station data file lies in a folder that is not there: its write fails.
   tableChData.SetFileName((folder_ / "missing" / "tvchdata.csv").string());
-  tableMas.Close();
+  EXPECT_TRUE(tableMas.Close().ok());
   EXPECT_THROW(RunPass(), std::runtime_error);
   EXPECT_FALSE(tableMas.Active());
   EXPECT_EQ(view.DetailText(), "");
@@ -267,7 +267,7 @@ TEST_F(ParsePassTest, AnErrorEndsThePassAfterTheIntermediateFileIsWritten) {
 TEST_F(ParsePassTest, LeftoverIntermediateFileIsReplaced) {
   std::ofstream(Intermediate(), std::ios::binary) << "\"開始時間\",\n\"01/01/2000\",\n";
   fetched = {WritePage("mimozabs1010517.html", Page(1, 4))};
-  tableMas.Close();
+  EXPECT_TRUE(tableMas.Close().ok());
   RunPass();
   EXPECT_EQ(ReadBack().RecordCount(), 4u);
 }
@@ -275,7 +275,7 @@ TEST_F(ParsePassTest, LeftoverIntermediateFileIsReplaced) {
 TEST_F(ParsePassTest, LeftoverIntermediateFileThatCannotBeRemovedIsAnError) {
   std::ofstream(Intermediate(), std::ios::binary) << "\"開始時間\",\n\"01/01/2000\",\n";
   fetched = {WritePage("mimozabs1010517.html", Page(1, 4))};
-  tableMas.Close();
+  EXPECT_TRUE(tableMas.Close().ok());
   fault::FailAt(1);  // the removal
   EXPECT_THROW(RunPass(), std::runtime_error);
   fault::FailAt(0);

@@ -135,7 +135,7 @@ TEST_F(FilesTest, ListsMatchingFilesOnly) {
                            "mimozabs101050.html", "other.html", "Mimozabs10105.html"}) {
     dir_.Write(name, "x");
   }
-  CreateFolder(dir_ / "mimozabs20105.html");
+  ASSERT_FALSE(CreateFolder(dir_ / "mimozabs20105.html"));
   EXPECT_EQ(ListFiles(dir_.path(), "mimozabs?????.html").value(),
             (std::vector<std::string>{"mimozabs10105.html", "mimozabs11231.html"}));
   EXPECT_EQ(ListFiles(dir_ / "missing", "*").error(), std::errc::no_such_file_or_directory);
@@ -158,7 +158,7 @@ TEST_F(FilesTest, ListsOwnFilesWithTheirAges) {
   dir_.Write("ahead.tmp", "x");
   dir_.Write("other.txt", "x");
   ASSERT_EQ(symlink((dir_ / "old.tmp").c_str(), (dir_ / "link.tmp").c_str()), 0);
-  CreateFolder(dir_ / "folder.tmp");
+  ASSERT_FALSE(CreateFolder(dir_ / "folder.tmp"));
   using namespace std::chrono;
   const auto now = std::filesystem::file_time_type::clock::now();
   std::filesystem::last_write_time(dir_ / "old.tmp", now - hours(2));

@@ -128,7 +128,7 @@ TEST(RunProcessTest, PumpThatThrowsLeavesNoChildBehind) {
   request.pump = [&] {
     if (++pumps == 3) throw std::runtime_error("handler failed");
   };
-  EXPECT_THROW(RunProcess(request), std::runtime_error);
+  EXPECT_THROW((void)RunProcess(request), std::runtime_error);
   // The child was killed and reaped: this process has no child left.
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);

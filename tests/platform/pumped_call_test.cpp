@@ -47,7 +47,7 @@ TEST(CallWhilePumpingTest, ThePumpRunsWhileTheCallBlocksAndItsResultComesBack) {
 // call has ended: nothing it uses is gone under it.
 TEST(CallWhilePumpingTest, APumpThatThrowsLeavesOnlyAfterTheCallHasEnded) {
   std::atomic<bool> ended{false};
-  EXPECT_THROW(CallWhilePumping(
+  EXPECT_THROW((void)CallWhilePumping(
                    [&] {
                      std::this_thread::sleep_for(30ms);
                      ended = true;

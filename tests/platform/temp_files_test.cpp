@@ -149,7 +149,7 @@ TEST(TempFileNameFormTest, EveryNameMadeIsRecognised) {
     const std::string path = MakeTempFileNameIn(dir.path(), clock).value();
     const std::string name = path.substr(dir.path().size());
     EXPECT_TRUE(IsTempFileName(name)) << name;
-    RemoveFile(path);
+    EXPECT_FALSE(RemoveFile(path));
   }
 }
 

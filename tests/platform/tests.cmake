@@ -28,4 +28,11 @@ add_test(NAME inspect.settings.fixture
                  "-DARGS=settings;${data}/settings/ytk.ini"
                  -DEXPECTED=${data}/settings/ytk.ini.expected
                  -P ${PROJECT_SOURCE_DIR}/tests/platform/inspect_output.cmake)
-set_tests_properties(inspect.version.fixture inspect.settings.fixture PROPERTIES LABELS platform)
+# Numbers with a leading blank read as the pass reads them.
+add_test(NAME inspect.settings.numbers
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:mimozabs-inspect>
+                 "-DARGS=settings;${data}/settings/numbers/ytk.ini"
+                 -DEXPECTED=${data}/settings/numbers/ytk.ini.expected
+                 -P ${PROJECT_SOURCE_DIR}/tests/platform/inspect_output.cmake)
+set_tests_properties(inspect.version.fixture inspect.settings.fixture inspect.settings.numbers
+                     PROPERTIES LABELS platform)

@@ -492,5 +492,16 @@ def relaid_page(seed, panel, day, hour, change="cells"):
     return text.encode("utf-8")
 
 
+def crowded_page(seed, panel, day, hour, size):
+    """The real page with its programme columns repeated until the page has
+    at least `size` bytes: a large page with many rows."""
+    text = page_bytes(seed, panel, day, hour)
+    first = text.index(b'<div class="column"')
+    last = text.rindex(b'</div>\n</div>\n<div id="footer">')
+    columns = text[first:last]
+    copies = max(1, -(-(size - len(text)) // len(columns)) + 1)
+    return text[:first] + columns * copies + text[last:]
+
+
 def cache_name(panel, day, hour):
     return f"mimozabs{panel}{day.month:02d}{day.day:02d}{hour:02d}.html"

@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chart  # noqa: E402
 
 MODES = ("ok", "short", "empty", "404", "500", "slow", "hang", "drop", "trickle",
-         "huge", "garbage", "badutf8", "longline", "redirect", "layout")
+         "huge", "garbage", "badutf8", "longline", "redirect", "crowded", "layout")
 
 # Where the "redirect" mode sends a chart request: this prefix before its target.
 MOVED_PREFIX = "/moved"
@@ -268,6 +268,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(200, chart.huge_page(seed, panel, day, hour, rule.size))
         elif mode == "layout":
             self.send_body(200, chart.relaid_page(seed, panel, day, hour, rule.layout))
+        elif mode == "crowded":
+            self.send_body(200, chart.crowded_page(seed, panel, day, hour, rule.size))
         elif mode == "slow":
             if self.wait(rule.delay):
                 self.send_body(200, chart.page_bytes(seed, panel, day, hour))
@@ -345,6 +347,8 @@ def page_for_mode(mode, seed, panel, day, hour, size, layout="cells"):
         if layout not in chart.LAYOUT_CHANGES:
             raise SystemExit(f"unknown layout change {layout}")
         return chart.relaid_page(seed, panel, day, hour, layout)
+    if mode == "crowded":
+        return chart.crowded_page(seed, panel, day, hour, size)
     raise SystemExit(f"mode {mode} has no page form")
 
 

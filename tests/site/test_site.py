@@ -150,6 +150,10 @@ class PageTest(unittest.TestCase):
         self.assertGreaterEqual(max(len(line) for line in long.split(b"\n")), 2 * 1024 * 1024 - 100)
         long.decode("utf-8")
         self.assertEqual(len(chart.huge_page(5, 1, DAY, 5, 1_000_000)), 1_000_000)
+        crowded = chart.crowded_page(5, 1, DAY, 5, 1_500_000)
+        self.assertGreaterEqual(len(crowded), 1_500_000)
+        self.assertGreater(crowded.count(b"schedule-title"), 1024)
+        crowded.decode("utf-8")
         self.assertEqual(chart.garbage(5, 1, DAY, 5), chart.garbage(5, 1, DAY, 5))
 
     def test_layout_changes_give_whole_pages_without_their_landmark(self):

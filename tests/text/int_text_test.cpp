@@ -22,5 +22,20 @@ TEST(TextToIntDefTest, ReadsPlainDecimalFieldsOnly) {
   for (const auto& c : cases) EXPECT_EQ(TextToIntDef(c.text, -1), c.expected) << c.text;
 }
 
+// A count setting reads its number as every number is read, and stays within
+// 0 and its bound however large the number written.
+TEST(ReadCountSettingTest, ReadsAsEveryNumberAndStaysWithinTheBound) {
+  const struct {
+    std::string text;
+    int expected;
+  } cases[] = {
+      {"5", 5},           {" 5", 5},         {"+5", 5},        {"21", 21},
+      {"22", 21},         {"2147483647", 21}, {"2147483648", 21}, {"99999999999999999999", 21},
+      {"0", 0},           {"-3", 0},         {"-99999999999", 0}, {"", 0},
+      {"abc", 0},         {"5 ", 0},         {"5x", 0},        {"0x10", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadCountSetting(c.text, 21), c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace mimozabs

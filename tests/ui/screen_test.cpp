@@ -79,14 +79,14 @@ void Settle(int milliseconds) {
 void WriteDefaultConversions(const std::string& host) {
   TMemTable table = MakeTableTV();
   table.SetFileName(host + "/" + kStationConversionFileName);
-  table.Open();
+  (void)table.Open();  // a fixture in a fresh folder
   for (const auto& [from, to] : DefaultConversions()) {
     table.Append();
     table.SetText("OldChannel", from);
     table.SetText("NewChannel", to);
     table.Post();
   }
-  table.Close();
+  (void)table.Close();  // a fixture in a fresh folder
 }
 
 QImage Screenshot(const QString& name) {

@@ -45,20 +45,20 @@ struct HostFolder {
   void Conversions(const std::vector<std::pair<std::string, std::string>>& pairs) {
     TMemTable table = MakeTableTV();
     table.SetFileName(host / kStationConversionFileName);
-    table.Open();
+    (void)table.Open();  // a fixture in a fresh folder
     for (const auto& [from, to] : pairs) {
       table.Append();
       table.SetText("OldChannel", Sj(from));
       table.SetText("NewChannel", Sj(to));
       table.Post();
     }
-    table.Close();
+    (void)table.Close();  // a fixture in a fresh folder
   }
   // The pairs in tvconvert.csv, in UTF-8.
   std::vector<std::pair<std::string, std::string>> ReadConversions() const {
     TMemTable table = MakeTableTV();
     table.SetFileName(host / kStationConversionFileName);
-    table.Open();
+    (void)table.Open();  // a fixture in a fresh folder
     std::vector<std::pair<std::string, std::string>> out;
     for (std::size_t i = 0; i < table.RecordCount(); ++i) {
       table.MoveTo(i);

@@ -2,6 +2,7 @@
 // the transport buttons over a pass with the real controller, closing,
 // errors, the first activation, the home and about buttons, dragging and its
 // placement. Driven by messages to the window and its controls.
+#include <chrono>
 #include <stdexcept>
 
 #include "ui/common/addresses.h"
@@ -288,6 +289,27 @@ TEST_F(FormDllTest, AnErrorInAButtonHandlerIsLoggedNotPassedOn) {
   Click(w.ButtonSkip);
   EXPECT_EQ(log.lines, (std::vector<std::string>{"ERROR skip failed"}));
   EXPECT_FALSE(w.Closed());
+}
+
+// The pump between many small items looks at the queue only every few
+// milliseconds, but a loop of them still runs a click that waits.
+TEST_F(FormDllTest, PumpsBetweenItemsStillRunAWaitingClick) {
+  RecordingLog log;
+  ScriptedDriver driver;
+  int skips = 0;
+  driver.onSkip = [&] { ++skips; };
+  TFormDLL w(log, TVersion{});
+  w.SetDriver(&driver);
+  ::ShowWindow(w.Window(), SW_SHOWNOACTIVATE);
+  w.ProcessPendingMessages();
+  ::PostMessageW(w.ButtonSkip, BM_CLICK, 0, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  long items = 0;
+  while (skips == 0 && std::chrono::steady_clock::now() < deadline) {
+    w.ProcessPendingMessagesBetweenItems();
+    ++items;
+  }
+  EXPECT_EQ(skips, 1) << "after " << items << " items";
 }
 
 TEST_F(FormDllTest, PassRunsOnceWhateverActivatesTheWindow) {

@@ -9,6 +9,7 @@
 #include "app/ini_host_settings.h"
 #include "app/pass_controller.h"
 #include "command.h"
+#include "fetch/download_plan.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
 
@@ -45,9 +46,9 @@ int Run(const std::vector<std::string>& args) {
       DataFolderFromSetting(settings.ReadHostSetting(kDataDir), WithTrailingSeparator(plugin))));
   std::printf("data folder=%s\n", folder.c_str());
 
-  const auto days = ParseWholeNumber(settings.ReadHostSetting(kDays));
-  if (days && *days > 0) {
-    std::printf("day count=%d\n", *days);
+  const int days = ReadDayCount(settings);
+  if (days > 0) {
+    std::printf("day count=%d\n", days);
   } else {
     std::printf("day count=through the first Sunday after today\n");
   }

@@ -159,6 +159,20 @@ std::error_code File::WriteAll(std::string_view bytes) {
   return {};
 }
 
+std::error_code File::WriteOnce(std::string_view bytes) {
+  if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (fault::ShouldFail("write")) return InjectedError();
+  ssize_t put;
+  do {
+    put = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
+  } while (put < 0 && errno == EINTR);
+  if (put < 0) return LastError();
+  if (static_cast<std::size_t>(put) != bytes.size()) {
+    return std::make_error_code(std::errc::no_space_on_device);
+  }
+  return {};
+}
+
 std::error_code File::Flush() {
   if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
   if (fault::ShouldFail("flush")) return InjectedError();

@@ -198,6 +198,18 @@ std::error_code File::WriteAll(std::string_view bytes) {
   return {};
 }
 
+std::error_code File::WriteOnce(std::string_view bytes) {
+  if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (fault::ShouldFail("write")) return InjectedError();
+  if (bytes.size() > (1u << 30)) return std::make_error_code(std::errc::file_too_large);
+  DWORD put = 0;
+  if (::WriteFile(AsHandle(handle_), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) == 0) {
+    return LastError();
+  }
+  if (put != bytes.size()) return std::make_error_code(std::errc::no_space_on_device);
+  return {};
+}
+
 std::error_code File::Flush() {
   if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
   if (fault::ShouldFail("flush")) return InjectedError();

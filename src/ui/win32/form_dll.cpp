@@ -243,7 +243,15 @@ void TFormDLL::Repaint() {
   if (Window() != nullptr) ::RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-void TFormDLL::ProcessPendingMessages() { PumpPendingMessages(); }
+void TFormDLL::ProcessPendingMessages() {
+  PumpPendingMessages();
+  last_pump_ = std::chrono::steady_clock::now();
+}
+
+void TFormDLL::ProcessPendingMessagesBetweenItems() {
+  if (std::chrono::steady_clock::now() - last_pump_ < kItemPumpInterval) return;
+  ProcessPendingMessages();
+}
 
 // --- Buttons ----------------------------------------------------------------
 

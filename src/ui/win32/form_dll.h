@@ -8,6 +8,7 @@
 // activation (or shown, then idle) runs the pass once; then it closes itself.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,6 +64,13 @@ class TFormDLL : public BaseWindow<TFormDLL>, public PassView {
   bool ButtonEnabled(TransportButton button) const override;
   void Repaint() override;
   void ProcessPendingMessages() override;
+  // Under Wine every look at the message queue is a round trip to its
+  // server (60 to 90 us, against about 1 us on Windows), which one look per
+  // node made the biggest cost of the parse: between many small items the
+  // queue is looked at once in kItemPumpInterval, which keeps the window as
+  // alive as a look per item.
+  void ProcessPendingMessagesBetweenItems() override;
+  static constexpr std::chrono::milliseconds kItemPumpInterval{2};
 
   // The components, by their names (Label1 and Label2 are drawn on the
   // window, as labels are).
@@ -129,6 +137,7 @@ class TFormDLL : public BaseWindow<TFormDLL>, public PassView {
   bool closed_ = false;
   bool create_failed_ = false;
   bool quit_on_destroy_ = false;
+  std::chrono::steady_clock::time_point last_pump_{};
 };
 
 }  // namespace mimozabs::win32ui

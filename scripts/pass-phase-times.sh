@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The phase times of one real pass of each build, side by side, from the
+# stamps of the log's own lines: the Linux mimozabs (offscreen) and then the
+# Windows mimozabs.exe under Wine on a virtual display, each alone, each from
+# a host folder of its own against the sample site: one day (16 pages), one
+# data set. The stamps are whole seconds.
+#
+#   scripts/pass-phase-times.sh [WINDOWS_BUILD_DIR] [LINUX_BUILD_DIR] [RUNS]
+#   (defaults build-windows, build and 1; both programs must be built)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+windows_build=${1:-build-windows}
+linux_build=${2:-build}
+runs=${3:-1}
+linux_program=$linux_build/src/ui/qt/mimozabs
+windows_program=$windows_build/src/ui/win32/mimozabs.exe
+
+work=$(mktemp -d /tmp/mimozabs-phases-XXXXXX)
+site_pid=
+cleanup() {
+  [ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null
+  [ -z "${own_wine:-}" ] || mimozabs_wine_stop 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+if [ -z "${MIMOZABS_WINE_ROOT:-}" ]; then own_wine=1; fi
+export MIMOZABS_WINE_KEEP_DISPLAY=1
+# shellcheck source=wine-env.sh
+. scripts/wine-env.sh "${MIMOZABS_WINE_ROOT:-$work/wine}"
+# shellcheck source=sample-site.sh
+. scripts/sample-site.sh
+start_sample_site "$work/site.out"
+port=$site_port
+
+# host FOLDER DATA_DIR: a fresh host folder whose settings name DATA_DIR.
+host() {
+  rm -rf "$1"
+  mkdir -p "$1/plugins" "$1/データ" "$1/temp"
+  printf '%s\r\n' \
+    '[TSetup]' "DataDir_Text=$2" 'NoDLLAfterDays_Text=1' "mimozabs_site_base=http://127.0.0.1:$port" \
+    '[TSetup.DataList_Items]' 'Count=1' '[DataSet 0]' 'Area BSD=True' |
+    iconv -f UTF-8 -t CP932 >"$1/ytk.ini"
+}
+
+# seconds FOLDER: the log's four stamps as seconds of the day (start,
+# download start, parse end, end), one line.
+stamps() {
+  iconv -f CP932 -t UTF-8 "$1/ytk.log" | tr -d '\r' | awk '
+    function s(t) { split(t, p, ":"); return p[1] * 3600 + p[2] * 60 + p[3] }
+    /^--- START ---/ { start = s($5) }
+    /ダウンロード開始$/ { download = s($2) }
+    /ダウンロード終了$/ { parsed = s($2) }
+    /^--- END ---/ { end = s($5) }
+    END { print start, download, parsed, end }'
+}
+
+run_linux() {
+  host "$work/linux" "$work/linux/データ/"
+  cp "$linux_program" "$work/linux/plugins/mimozabs"
+  (cd "$work/linux/plugins" && QT_QPA_PLATFORM=offscreen temp="$work/linux/temp" ./mimozabs)
+  stamps "$work/linux"
+}
+run_windows() {
+  host "$work/windows" "Z:$(printf '%s' "$work/windows/データ/" | tr '/' '\\')"
+  cp "$windows_program" "$work/windows/plugins/mimozabs.exe"
+  (cd "$work/windows/plugins" && xvfb-run -a -s "-screen 0 1024x768x24" wine64 mimozabs.exe) >/dev/null 2>&1
+  stamps "$work/windows"
+}
+
+printf '%-8s %-4s %10s %16s %12s %8s\n' build run "to download" "download+parse" "to the end" total
+for run in $(seq "$runs"); do
+  for build in linux windows; do
+    read -r start download parsed end < <("run_$build")
+    printf '%-8s %-4s %9ss %15ss %11ss %7ss\n' "$build" "$run" $((download - start)) \
+      $((parsed - download)) $((end - parsed)) $((end - start))
+  done
+done
