@@ -120,7 +120,7 @@ TEST_F(ParsePassTest, WholePagesThatGiveTooFewAreToldInOneErrorLine) {
              WritePage("mimozabs4010505.html", Page(2, 6)),
              WritePage("mimozabs4010605.html", "<html></html>"),  // short
              WritePage("mimozabs4011305.html", poor)};             // 8 days ahead
-  tableMas.Close();
+  EXPECT_TRUE(tableMas.Close().ok());
   RunPass();
   for (std::size_t i = 0; i < fetched.size(); ++i) {
     EXPECT_EQ(FileExists(fetched[i]), i == 4) << fetched[i];  // every poor page is deleted as before
@@ -154,7 +154,7 @@ TEST_F(ParsePassTest, APageCutShortByAStopOrSkipIsNotCounted) {
           (stop ? flags.StopRequested : flags.SkipRequested) = true;
         }
       };
-      tableMas.Close();
+      EXPECT_TRUE(tableMas.Close().ok());
       RunPass();
       view.onPump = nullptr;
       ASSERT_GE(pumpsIntoIt, 20) << "the page was not cut short";
