@@ -5,6 +5,7 @@
 
 #include "parse/chart_page.h"
 #include "platform/codec.h"
+#include "platform/error_text.h"
 #include "platform/files.h"
 #include "platform/pumped_call.h"
 #include "platform/paths.h"
@@ -88,11 +89,37 @@ std::string ParsingLabel(const std::string& name) {
   return name.substr(9, 2) + month + name.substr(11, 2) + rest;
 }
 
+// Reads one page. A page that cannot be read or converted (held by another
+// program, cut short, unreadable) is passed over like one that gave too few
+// programmes: one error line names it, and the other pages' rows still
+// reach the data files.
+int ParseOnePage(ParsePassContext& c, const std::string& path, ChartPageContext& page) {
+  try {
+    return ParseChartPage(path, page);
+  } catch (const std::runtime_error& error) {
+    c.log.WriteLine(error.what(), true);
+    return 0;
+  }
+}
+
+// The page's stations into the station data file. A file that cannot be
+// written does not end the pass: the table keeps the stations (a later
+// close writes them) and the first failure is one error line.
+void RecordPageStations(ParsePassContext& c, const std::vector<std::string>& names,
+                        const std::vector<std::string>& ids, bool& reported) {
+  const TableStatus status = RecordStations(c.tableTVChData, names, ids);
+  if (!status.ok() && !reported) {
+    reported = true;
+    c.log.WriteLine(status.message, true);
+  }
+}
+
 void ParsePages(ParsePassContext& c, bool fastMode) {
   std::vector<std::string> stationNames;
   std::vector<std::string> stationIds;
   const int pageCount = static_cast<int>(c.fetchedPages.size());
   int counter = 0;
+  bool stationFileReported = false;
   Result<std::vector<std::string>> listing = ListFiles(c.cacheFolder, kCachePagePattern);
   // A missing cache folder gives no pages.
   if (!listing) return;
@@ -103,9 +130,9 @@ void ParsePages(ParsePassContext& c, bool fastMode) {
     const std::string path = JoinPath(c.cacheFolder, name);
     if (Fetched(c.fetchedPages, path)) {
       c.view.SetDetailText(ParsingLabel(name));
-      const int result = ParseChartPage(path, page);
+      const int result = ParseOnePage(c, path, page);
       if (result == 0 && c.deleteFailedPages) (void)RemoveFile(path);
-      Require(RecordStations(c.tableTVChData, stationNames, stationIds));
+      RecordPageStations(c, stationNames, stationIds, stationFileReported);
       if (c.stationCodes) NoteStationCodes(*c.stationCodes, stationNames, stationIds);
       stationNames.clear();
       stationIds.clear();
@@ -145,8 +172,8 @@ void ParseChartPages(ParsePassContext& c) {
   if (FileExists(intermediate)) {
     const std::error_code error = RemoveFile(intermediate);
     if (error && FileExists(intermediate)) {
-      throw std::runtime_error(Utf8ToSjis(intermediate + ": cannot remove the file left from an earlier pass (" +
-                                          error.message() + ")"));
+      throw std::runtime_error(FileErrorText(intermediate, error) +
+                               Sj(u8" (前回のパスが残したファイルを削除できません)"));
     }
   }
   c.tableMas.SetFileName(intermediate);

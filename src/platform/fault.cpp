@@ -1,6 +1,7 @@
 #include "platform/fault.h"
 
 #include <atomic>
+#include <map>
 #include <mutex>
 
 namespace mimozabs::fault {
@@ -13,6 +14,9 @@ std::atomic<std::uint64_t> armed_at{0};
 std::uint64_t calls = 0;
 bool fired = false;
 std::string_view fired_operation;
+std::atomic<bool> any_held{false};
+std::map<std::string, Hold, std::less<>> held;
+std::uint64_t held_refusals = 0;
 
 }  // namespace
 
@@ -50,6 +54,32 @@ bool ShouldFail(std::string_view what) {
     return true;
   }
   return false;
+}
+
+void HoldPath(const std::string& path, Hold hold) {
+  const std::lock_guard<std::mutex> hold_lock(lock);
+  if (hold == Hold::kNone) {
+    held.erase(path);
+  } else {
+    held[path] = hold;
+  }
+  held_refusals = 0;
+  any_held = !held.empty();
+}
+
+bool HoldRefuses(std::string_view path, bool replaces) {
+  if (!any_held.load(std::memory_order_relaxed)) return false;
+  const std::lock_guard<std::mutex> hold_lock(lock);
+  const auto found = held.find(path);
+  if (found == held.end()) return false;
+  if (!replaces && found->second != Hold::kSharesRead) return false;
+  ++held_refusals;
+  return true;
+}
+
+std::uint64_t HeldRefusals() {
+  const std::lock_guard<std::mutex> hold_lock(lock);
+  return held_refusals;
 }
 
 }  // namespace mimozabs::fault

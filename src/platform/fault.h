@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace mimozabs::fault {
@@ -24,5 +25,22 @@ std::string_view FiredOperation();
 // operation must fail as the OS would (with EIO). `what` names the operation
 // (a literal: FiredOperation() keeps it).
 bool ShouldFail(std::string_view what);
+
+// A stand-in for another program that holds a file open, for the build whose
+// system has no such holds (on Linux an open file never blocks a rename):
+// while `path` is held, the file services refuse what the holder's sharing
+// would refuse on Windows, with errc::device_or_resource_busy, a refusal that
+// is retried. The path is compared as it is written.
+enum class Hold {
+  kNone,
+  kSharesReadWrite,  // the usual reader: renaming or deleting the file is refused
+  kSharesRead,       // a spreadsheet: opening it for writing is refused too
+};
+void HoldPath(const std::string& path, Hold hold);
+// True when a hold on `path` refuses the call: a rename onto or from it or
+// its deletion (`replaces`), else an open for writing.
+bool HoldRefuses(std::string_view path, bool replaces);
+// How often a held path refused a call since the seam was last armed or held.
+std::uint64_t HeldRefusals();
 
 }  // namespace mimozabs::fault

@@ -188,16 +188,19 @@ TEST_F(ParsePassTest, MissingCacheFolderGivesAnEmptyTable) {
   EXPECT_EQ(log.lines.size(), 1u);
 }
 
-TEST_F(ParsePassTest, AnErrorEndsThePassAfterTheIntermediateFileIsWritten) {
+TEST_F(ParsePassTest, AStationFileThatCannotBeWrittenIsOneErrorLineAndThePassGoesOn) {
   fetched = {WritePage("mimozabs1010517.html", Page(1, 4)), WritePage("mimozabs2010517.html", Page(1, 4))};
   // The station data file lies in a folder that is not there: its write fails.
   tableChData.SetFileName((folder_ / "missing" / "tvchdata.csv").string());
   tableMas.Close();
-  EXPECT_THROW(RunPass(), std::runtime_error);
+  RunPass();
   EXPECT_FALSE(tableMas.Active());
   EXPECT_EQ(view.DetailText(), "");
-  EXPECT_TRUE(log.lines.empty());
-  EXPECT_EQ(ReadBack().RecordCount(), 4u);  // the first page's rows
+  ASSERT_EQ(log.lines.size(), 2u);  // the failure once, then the closing line
+  EXPECT_EQ(log.lines[0].rfind("ERROR ", 0), 0u) << log.lines[0];
+  EXPECT_NE(log.lines[0].find("tvchdata"), std::string::npos) << log.lines[0];
+  EXPECT_EQ(ReadBack().RecordCount(), 8u);  // both pages' rows
+  EXPECT_TRUE(tableChData.Active()) << "the table keeps the stations for a later close";
 }
 
 TEST_F(ParsePassTest, LeftoverIntermediateFileIsReplaced) {
