@@ -67,12 +67,16 @@ void HoldPath(const std::string& path, Hold hold) {
   any_held = !held.empty();
 }
 
-bool HoldRefuses(std::string_view path, bool replaces) {
+bool HoldRefuses(std::string_view path, HeldCall call) {
   if (!any_held.load(std::memory_order_relaxed)) return false;
   const std::lock_guard<std::mutex> hold_lock(lock);
   const auto found = held.find(path);
   if (found == held.end()) return false;
-  if (!replaces && found->second != Hold::kSharesRead) return false;
+  const Hold hold = found->second;
+  const bool refused = call == HeldCall::kReplace ||
+                       (call == HeldCall::kWrite && hold != Hold::kSharesReadWrite) ||
+                       (call == HeldCall::kRead && hold == Hold::kSharesNothing);
+  if (!refused) return false;
   ++held_refusals;
   return true;
 }

@@ -35,11 +35,12 @@ enum class Hold {
   kNone,
   kSharesReadWrite,  // the usual reader: renaming or deleting the file is refused
   kSharesRead,       // a spreadsheet: opening it for writing is refused too
+  kSharesNothing,    // opening it at all is refused
 };
 void HoldPath(const std::string& path, Hold hold);
-// True when a hold on `path` refuses the call: a rename onto or from it or
-// its deletion (`replaces`), else an open for writing.
-bool HoldRefuses(std::string_view path, bool replaces);
+enum class HeldCall { kRead, kWrite, kReplace };  // kReplace: rename onto or from, delete
+// True when a hold on `path` refuses the call.
+bool HoldRefuses(std::string_view path, HeldCall call);
 // How often a held path refused a call since the seam was last armed or held.
 std::uint64_t HeldRefusals();
 

@@ -85,6 +85,7 @@ File& File::operator=(File&& other) noexcept {
 Result<File> File::OpenRead(const std::string& path) {
   if (fault::ShouldFail("open")) return InjectedError();
   return RetryWhileHeld(path, [&]() -> Result<File> {
+    if (fault::HoldRefuses(path, fault::HeldCall::kRead)) return HeldError();
     const int fd = OpenRetrying(path, O_RDONLY, 0);
     if (fd < 0) return LastError();
     return File(fd);
@@ -103,7 +104,7 @@ Result<File> File::CreateTruncate(const std::string& path) {
   // reserved temporary file, say) is not free on every file system; ext4,
   // for one, then writes the new content out at close.
   return RetryWhileHeld(path, [&]() -> Result<File> {
-    if (fault::HoldRefuses(path, false)) return HeldError();
+    if (fault::HoldRefuses(path, fault::HeldCall::kWrite)) return HeldError();
     const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
     if (fd < 0) return LastError();
     File file(fd);
@@ -117,7 +118,7 @@ Result<File> File::CreateTruncate(const std::string& path) {
 Result<File> File::OpenWriteExisting(const std::string& path) {
   if (fault::ShouldFail("open")) return InjectedError();
   return RetryWhileHeld(path, [&]() -> Result<File> {
-    if (fault::HoldRefuses(path, false)) return HeldError();
+    if (fault::HoldRefuses(path, fault::HeldCall::kWrite)) return HeldError();
     const int fd = OpenRetrying(path, O_WRONLY | O_NOFOLLOW, 0);
     if (fd < 0) return LastError();
     return File(fd);
@@ -224,7 +225,7 @@ std::error_code File::Close() {
 std::error_code RenameReplace(const std::string& from, const std::string& to, const std::function<void()>& pump) {
   if (fault::ShouldFail("rename")) return InjectedError();
   return RetryWhileHeld(to, [&]() -> std::error_code {
-    if (fault::HoldRefuses(to, true) || fault::HoldRefuses(from, true)) return HeldError();
+    if (fault::HoldRefuses(to, fault::HeldCall::kReplace) || fault::HoldRefuses(from, fault::HeldCall::kReplace)) return HeldError();
     return CallWhilePumping(
         [&]() -> std::error_code { return ::rename(from.c_str(), to.c_str()) != 0 ? LastError() : std::error_code{}; },
         pump);
@@ -251,6 +252,7 @@ std::error_code SyncFolderOf(const std::string& path, const std::function<void()
 std::error_code CopyFile(const std::string& from, const std::string& to, CopyMode mode) {
   if (fault::ShouldFail("copy")) return InjectedError();
   const Result<int> opened = RetryWhileHeld(from, [&]() -> Result<int> {
+    if (fault::HoldRefuses(from, fault::HeldCall::kRead)) return HeldError();
     const int fd = OpenRetrying(from, O_RDONLY, 0);
     if (fd < 0) return LastError();
     return fd;
@@ -292,7 +294,7 @@ std::error_code CopyFile(const std::string& from, const std::string& to, CopyMod
   if (::close(out) != 0 && !error) error = LastError();
   if (!error && mode == CopyMode::kReplace) {
     error = RetryWhileHeld(to, [&]() -> std::error_code {
-      if (fault::HoldRefuses(to, true)) return HeldError();
+      if (fault::HoldRefuses(to, fault::HeldCall::kReplace)) return HeldError();
       return ::rename(target.c_str(), to.c_str()) != 0 ? LastError() : std::error_code{};
     });
   }
@@ -303,7 +305,7 @@ std::error_code CopyFile(const std::string& from, const std::string& to, CopyMod
 std::error_code RemoveFile(const std::string& path) {
   if (fault::ShouldFail("remove")) return InjectedError();
   return RetryWhileHeld(path, [&]() -> std::error_code {
-    if (fault::HoldRefuses(path, true)) return HeldError();
+    if (fault::HoldRefuses(path, fault::HeldCall::kReplace)) return HeldError();
     return ::unlink(path.c_str()) != 0 ? LastError() : std::error_code{};
   });
 }

@@ -115,7 +115,10 @@ File& File::operator=(File&& other) noexcept {
 
 Result<File> File::OpenRead(const std::string& path) {
   if (fault::ShouldFail("open")) return InjectedError();
-  return RetryWhileHeld(path, [&] { return OpenReadUncounted(path); });
+  return RetryWhileHeld(path, [&]() -> Result<File> {
+    if (fault::HoldRefuses(path, fault::HeldCall::kRead)) return HeldError();
+    return OpenReadUncounted(path);
+  });
 }
 
 Result<File> File::OpenReadUncounted(const std::string& path) {
@@ -127,7 +130,7 @@ Result<File> File::OpenReadUncounted(const std::string& path) {
 Result<File> File::CreateTruncate(const std::string& path) {
   if (fault::ShouldFail("open")) return InjectedError();
   return RetryWhileHeld(path, [&]() -> Result<File> {
-    if (fault::HoldRefuses(path, false)) return HeldError();
+    if (fault::HoldRefuses(path, fault::HeldCall::kWrite)) return HeldError();
     HandleHolder holder;
     Result<HandleHolder*> opened = OpenNotFollowing(holder, path, GENERIC_WRITE, OPEN_ALWAYS);
     if (!opened) return opened.error();
@@ -142,7 +145,7 @@ Result<File> File::CreateTruncate(const std::string& path) {
 Result<File> File::OpenWriteExisting(const std::string& path) {
   if (fault::ShouldFail("open")) return InjectedError();
   return RetryWhileHeld(path, [&]() -> Result<File> {
-    if (fault::HoldRefuses(path, false)) return HeldError();
+    if (fault::HoldRefuses(path, fault::HeldCall::kWrite)) return HeldError();
     HandleHolder holder;
     Result<HandleHolder*> opened = OpenNotFollowing(holder, path, GENERIC_WRITE, OPEN_EXISTING);
     if (!opened) return opened.error();
@@ -260,7 +263,7 @@ std::error_code File::Close() {
 std::error_code RenameReplace(const std::string& from, const std::string& to, const std::function<void()>& pump) {
   if (fault::ShouldFail("rename")) return InjectedError();
   return RetryWhileHeld(to, [&]() -> std::error_code {
-    if (fault::HoldRefuses(to, true) || fault::HoldRefuses(from, true)) return HeldError();
+    if (fault::HoldRefuses(to, fault::HeldCall::kReplace) || fault::HoldRefuses(from, fault::HeldCall::kReplace)) return HeldError();
     return CallWhilePumping(
         [&]() -> std::error_code { return MoveReplacing(from, to) ? std::error_code{} : LastError(); }, pump);
   });
@@ -277,6 +280,7 @@ std::error_code CopyFile(const std::string& from, const std::string& to, CopyMod
   if (fault::ShouldFail("copy")) return InjectedError();
   HandleHolder in;
   const std::error_code opened = RetryWhileHeld(from, [&]() -> std::error_code {
+    if (fault::HoldRefuses(from, fault::HeldCall::kRead)) return HeldError();
     in.Reset(Open(from, GENERIC_READ, OPEN_EXISTING));
     return in.valid() ? std::error_code{} : LastError();
   });
@@ -305,7 +309,7 @@ std::error_code CopyFile(const std::string& from, const std::string& to, CopyMod
   if (::CloseHandle(out.Release()) == 0 && !error) error = LastError();
   if (!error && mode == CopyMode::kReplace) {
     error = RetryWhileHeld(to, [&]() -> std::error_code {
-      if (fault::HoldRefuses(to, true)) return HeldError();
+      if (fault::HoldRefuses(to, fault::HeldCall::kReplace)) return HeldError();
       return MoveReplacing(target, to) ? std::error_code{} : LastError();
     });
   }
@@ -318,7 +322,7 @@ std::error_code RemoveFile(const std::string& path) {
   const std::wstring wide = Widen(path);
   if (wide.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
   return RetryWhileHeld(path, [&]() -> std::error_code {
-    if (fault::HoldRefuses(path, true)) return HeldError();
+    if (fault::HoldRefuses(path, fault::HeldCall::kReplace)) return HeldError();
     return ::DeleteFileW(wide.c_str()) == 0 ? LastError() : std::error_code{};
   });
 }
