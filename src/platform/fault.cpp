@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/error_text.h"
+
 namespace mimozabs::fault {
 namespace {
 
@@ -57,11 +59,12 @@ bool ShouldFail(std::string_view what) {
 }
 
 void HoldPath(const std::string& path, Hold hold) {
+  const std::string full = FullPath(path);
   const std::lock_guard<std::mutex> hold_lock(lock);
   if (hold == Hold::kNone) {
-    held.erase(path);
+    held.erase(full);
   } else {
-    held[path] = hold;
+    held[full] = hold;
   }
   held_refusals = 0;
   any_held = !held.empty();
@@ -69,8 +72,9 @@ void HoldPath(const std::string& path, Hold hold) {
 
 bool HoldRefuses(std::string_view path, HeldCall call) {
   if (!any_held.load(std::memory_order_relaxed)) return false;
+  const std::string full = FullPath(std::string(path));
   const std::lock_guard<std::mutex> hold_lock(lock);
-  const auto found = held.find(path);
+  const auto found = held.find(full);
   if (found == held.end()) return false;
   const Hold hold = found->second;
   const bool refused = call == HeldCall::kReplace ||

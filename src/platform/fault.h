@@ -30,7 +30,7 @@ bool ShouldFail(std::string_view what);
 // system has no such holds (on Linux an open file never blocks a rename):
 // while `path` is held, the file services refuse what the holder's sharing
 // would refuse on Windows, with errc::device_or_resource_busy, a refusal that
-// is retried. The path is compared as it is written.
+// is retried. Paths are compared in their whole, resolved form (FullPath).
 enum class Hold {
   kNone,
   kSharesReadWrite,  // the usual reader: renaming or deleting the file is refused
