@@ -246,6 +246,36 @@ TEST_F(PassHeldFilesTest, ACachePageHeldWithoutSharingCostsOnlyItsOwnRows) {
   ExpectNoLeftovers(host);
 }
 
+// What killed writes left in the host's folder and the cache: the settings
+// write's reserved temporary file and the replacing copies. A pass that
+// holds the single-instance mark clears those an hour old.
+TEST_F(PassHeldFilesTest, APassClearsWhatKilledWritesLeftBesideTheHostFiles) {
+  Host host;
+  Prepare(host);
+  std::filesystem::create_directories(portable::PathOf(host.Path("Cache/BSD")));
+  const char* old[] = {"_v1234567.tmp", "tvconvert.old.copy-12-34", "Cache/BSD/mimozabs1122210.html.copy-5-6"};
+  const char* young[] = {"_v1200000.tmp", "tvchdata.old.copy-12-35"};
+  for (const char* name : old) {
+    WriteFileBytes(host.Path(name), "left");
+    ASSERT_TRUE(portable::SetWriteAge(host.Path(name), hours(2)));
+  }
+  for (const char* name : young) WriteFileBytes(host.Path(name), "in use");
+  {
+    portable::ScopedEnvironment temp("temp", host.temp);
+    FixedClock clock{local_days{2026y / December / 22} + 10h};
+    testing::SteppingSleeper sleeper{clock};
+    testing::FakeView view;
+    TLogFile log(clock, host.plugin, host.plugin + "/mimozabs");
+    PassEnvironment environment{host.plugin, clock, sleeper, {}, true};
+    Pass pass(view, log, environment);
+    // The purge alone, with the data folder the pass would take.
+    pass.State().DataDir = DataFolderFromSetting("", host.plugin + "/");
+    pass.Phases().PurgeCache();
+  }
+  for (const char* name : old) EXPECT_FALSE(host.Exists(name)) << name;
+  for (const char* name : young) EXPECT_TRUE(host.Exists(name)) << name;
+}
+
 // The data file's new content sits beside it, written out: the pass is in
 // the rename's retries (or the sync just before it).
 bool InTheRetries(const Host& host) {
