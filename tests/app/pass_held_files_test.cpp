@@ -32,8 +32,6 @@ using testing::ReadFileBytes;
 using testing::Sharing;
 using testing::WriteFileBytes;
 
-constexpr const char* kHostFiles[] = {"tvdata0.csv", "tvconvert.csv", "tvchdata.csv"};
-
 // One host folder and what a pass left in it.
 struct Host {
   testing::TestFolder folder;
