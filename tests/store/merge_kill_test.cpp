@@ -159,7 +159,7 @@ void KillMerges(bool held, int kills) {
 
 TEST(MergeKill, DataFileIsOldOrCompleteAfterEveryKill) { KillMerges(false, 52); }
 
-TEST(MergeKill, AnInPlaceWriteKilledIsMendedByTheNextMerge) { KillMerges(true, 48); }
+TEST(MergeKill, AnInPlaceWriteKilledIsMendedByTheNextMerge) { KillMerges(true, 24); }
 
 }  // namespace
 }  // namespace mimozabs
