@@ -35,10 +35,10 @@ EnginePhases::EnginePhases(EnginePhasesInputs inputs)
   table_tv_ch_data_.SetFileName(HostFolder() + kStationDataFileName);
 }
 
-HeldFileWait EnginePhases::WaitForHeldFiles() {
-  return HeldFileWait([this] { PumpWhileHeld(); }, [this] { return in_.state.Flags.StopRequested; },
-                      in_.heldFileWaitScale);
-}
+EnginePhases::PhaseScope::PhaseScope(EnginePhases& phases)
+    : phases_(phases),
+      wait_([&phases] { phases.PumpWhileHeld(); }, [&phases] { return phases.in_.state.Flags.StopRequested; },
+            phases.in_.heldFileWaitScale) {}
 
 void EnginePhases::PumpWhileHeld() {
   const bool pumping = held_pumping_;
@@ -52,7 +52,7 @@ void EnginePhases::ClosePendingTables() {
 }
 
 void EnginePhases::EnsureDefaultConversions() {
-  const HeldFileWait wait = WaitForHeldFiles();
+  const PhaseScope scope(*this);
   // A conversion file that cannot be written (held by another program, read
   // only) does not end the pass: the table stays open with the pairs it
   // holds, the pass converts through it, and a later close writes it.
@@ -61,7 +61,6 @@ void EnginePhases::EnsureDefaultConversions() {
     if (!table_tv_.Active()) throw std::runtime_error(status.message);
     in_.log.WriteLine(status.message, true);
   }
-  ClosePendingTables();
 }
 
 DownloadInputs EnginePhases::Download(PageFetcher& fetcher) {
@@ -73,7 +72,7 @@ DownloadInputs EnginePhases::Download(PageFetcher& fetcher) {
 }
 
 void EnginePhases::PurgeCache() {
-  const HeldFileWait wait = WaitForHeldFiles();
+  const PhaseScope scope(*this);
   if (in_.removeLeftovers) {
     RemoveLeftoverTempFiles(GetTempFolder());
     // The settings file's new content is written beside it in the host's
@@ -89,7 +88,7 @@ void EnginePhases::PurgeCache() {
 }
 
 void EnginePhases::DownloadCharts() {
-  const HeldFileWait wait = WaitForHeldFiles();
+  const PhaseScope scope(*this);
   ChartPageFetcher fetcher(FetchPageInputs{in_.view, in_.state.Flags, in_.log, in_.clock,
                                            in_.sleeper, *downloader_, in_.state.LastFetchTime,
                                            GetTempFolder()});
@@ -98,7 +97,7 @@ void EnginePhases::DownloadCharts() {
 }
 
 void EnginePhases::ParseChartPages() {
-  const HeldFileWait wait = WaitForHeldFiles();
+  const PhaseScope scope(*this);
   ParsePassContext context{in_.state.Flags,
                            in_.view,
                            in_.clock,
@@ -120,11 +119,10 @@ void EnginePhases::ParseChartPages() {
     if (!busy) ClosePendingTables();
   };
   mimozabs::ParseChartPages(context);
-  ClosePendingTables();
 }
 
 void EnginePhases::MergeIntoDataSets() {
-  const HeldFileWait wait = WaitForHeldFiles();
+  const PhaseScope scope(*this);
   const std::string intermediate = GetTempFolder() + kIntermediateFileName;
   XmltvOutput xmltv(XmltvOutputInputs{in_.settings, in_.log, in_.view, in_.programFolder,
                                       ListingsSiteBase(in_.settings), station_codes_});

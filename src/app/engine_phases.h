@@ -67,10 +67,20 @@ class EnginePhases : public PassPhases {
   // What the purge and the download read and change, with `fetcher`.
   DownloadInputs Download(PageFetcher& fetcher);
   // While a phase runs, a file call that another program's hold refuses
-  // waits with the window's messages running; a stop gives it up.
-  HeldFileWait WaitForHeldFiles();
-  // The pump of those waits: a close that the window asks for meanwhile is
-  // held back until the phase's call is done.
+  // waits with the window's messages running; a stop gives it up. A close
+  // that the window asks for meanwhile is held back until the call is done,
+  // and done when the phase ends, however it ends.
+  class PhaseScope {
+   public:
+    explicit PhaseScope(EnginePhases& phases);
+    ~PhaseScope() { phases_.ClosePendingTables(); }
+    PhaseScope(const PhaseScope&) = delete;
+    PhaseScope& operator=(const PhaseScope&) = delete;
+
+   private:
+    EnginePhases& phases_;
+    HeldFileWait wait_;
+  };
   void PumpWhileHeld();
   void ClosePendingTables();
 

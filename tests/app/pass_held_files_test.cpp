@@ -16,6 +16,7 @@
 #include "platform/codec.h"
 #include "platform/error_text.h"
 #include "platform/files.h"
+#include "platform/held_files.h"
 #include "platform/fault.h"
 #include "support/fake_time.h"
 #include "support/fake_view.h"
@@ -91,6 +92,9 @@ class PassHeldFilesTest : public ::testing::Test {
     environment.heldFileWaitScale = 5;
     Pass pass(view, log, environment);
     if (script) script(pass, view);
+    // Outside the phases (the tables' close as the window closes) the waits
+    // do not pump; shortened the same.
+    HeldFileWait closing({}, {}, environment.heldFileWaitScale);
     pass.Controller().FormActivate();
     pass.Controller().FormClose();
   }
@@ -241,6 +245,34 @@ TEST_F(PassHeldFilesTest, ACachePageHeldWithoutSharingCostsOnlyItsOwnRows) {
   EXPECT_EQ(errors[0].rfind("ytk.log: " + FullPath(held) + ": ", 0), 0u) << errors[0];
   EXPECT_NE(host.Log().find(FullPath(held) + "書き込みエラー\r\n"), std::string::npos) << host.Log();
   std::printf("the page's lines: %s\n", errors[0].c_str());
+  ExpectNoLeftovers(host);
+}
+
+// The window closes while the conversion table's write waits for its holder:
+// the close of the tables waits for the write in hand (no table is closed
+// inside its own close), and the pass stops with the host files whole.
+TEST_F(PassHeldFilesTest, TheWindowClosedDuringTheRetriesClosesTheTablesAfterTheCallInHand) {
+  Host host;
+  Prepare(host);
+  const std::string conversions = host.Read("tvconvert.csv");
+  const std::string data = host.Read("tvdata0.csv");
+  FileHolder holder(host.Path("tvconvert.csv"), Sharing::kReadWrite);
+  ASSERT_TRUE(holder.Holding());
+  bool closed = false;
+  RunPass(host, [&](Pass& pass, testing::FakeView& view) {
+    view.onPump = [&] {
+      // The first pumps of a pass are those of the conversion table's write.
+      if (!closed) {
+        closed = true;
+        pass.Controller().FormClose();
+        EXPECT_TRUE(pass.Phases().TableTV().Active()) << "closed inside its own close";
+      }
+    };
+  });
+  holder.Release();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(host.Read("tvconvert.csv"), conversions);
+  EXPECT_EQ(host.Read("tvdata0.csv"), data);
   ExpectNoLeftovers(host);
 }
 
