@@ -7,9 +7,12 @@
 #include "core/host_settings.h"
 #include "core/log_sink.h"
 #include "parse/parse_pass.h"
+#include "platform/error_text.h"
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/held_files.h"
 #include "platform/sleeper.h"
+#include "support/file_holder.h"
 
 namespace mimozabs::testing {
 namespace {
@@ -201,6 +204,24 @@ TEST_F(ParsePassTest, AStationFileThatCannotBeWrittenIsOneErrorLineAndThePassGoe
   EXPECT_NE(log.lines[0].find("tvchdata"), std::string::npos) << log.lines[0];
   EXPECT_EQ(ReadBack().RecordCount(), 8u);  // both pages' rows
   EXPECT_TRUE(tableChData.Active()) << "the table keeps the stations for a later close";
+}
+
+// A page that another program holds without sharing (a real handle on
+// Windows, the fault seam's stand-in on Linux) cannot be read: it is passed
+// over with one error line that names it, and the other page's rows stay.
+TEST_F(ParsePassTest, APageThatCannotBeReadIsOneErrorLineAndTheOtherPagesRowsStay) {
+  const std::string held = WritePage("mimozabs1010517.html", Page(1, 4));
+  fetched = {held, WritePage("mimozabs2010517.html", Page(1, 4))};
+  tableMas.Close();
+  {
+    testing::FileHolder holder(held, testing::Sharing::kNone);
+    ASSERT_TRUE(holder.Holding());
+    HeldFileWait wait({}, {}, 1000);
+    RunPass();
+  }
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[0].rfind("ERROR " + FullPath(held) + ": ", 0), 0u) << log.lines[0];
+  EXPECT_EQ(ReadBack().RecordCount(), 4u);  // the other page's rows
 }
 
 TEST_F(ParsePassTest, LeftoverIntermediateFileIsReplaced) {
