@@ -103,13 +103,15 @@ int ParseOnePage(ParsePassContext& c, const std::string& path, ChartPageContext&
 }
 
 // The page's stations into the station data file. A file that cannot be
-// written does not end the pass: the table keeps the stations (a later
-// close writes them) and the first failure is one error line.
+// written does not end the pass: its failure is one error line, the table
+// keeps the stations, and it is written once more after the last page
+// (a holder may have let go by then) instead of after every page, each of
+// which would wait for the holder again.
 void RecordPageStations(ParsePassContext& c, const std::vector<std::string>& names,
-                        const std::vector<std::string>& ids, bool& reported) {
-  const TableStatus status = RecordStations(c.tableTVChData, names, ids);
-  if (!status.ok() && !reported) {
-    reported = true;
+                        const std::vector<std::string>& ids, bool& failed) {
+  const TableStatus status = RecordStations(c.tableTVChData, names, ids, !failed);
+  if (!status.ok() && !failed) {
+    failed = true;
     c.log.WriteLine(status.message, true);
   }
 }
@@ -119,7 +121,7 @@ void ParsePages(ParsePassContext& c, bool fastMode) {
   std::vector<std::string> stationIds;
   const int pageCount = static_cast<int>(c.fetchedPages.size());
   int counter = 0;
-  bool stationFileReported = false;
+  bool stationFileFailed = false;
   Result<std::vector<std::string>> listing = ListFiles(c.cacheFolder, kCachePagePattern);
   // A missing cache folder gives no pages.
   if (!listing) return;
@@ -132,7 +134,7 @@ void ParsePages(ParsePassContext& c, bool fastMode) {
       c.view.SetDetailText(ParsingLabel(name));
       const int result = ParseOnePage(c, path, page);
       if (result == 0 && c.deleteFailedPages) (void)RemoveFile(path);
-      RecordPageStations(c, stationNames, stationIds, stationFileReported);
+      RecordPageStations(c, stationNames, stationIds, stationFileFailed);
       if (c.stationCodes) NoteStationCodes(*c.stationCodes, stationNames, stationIds);
       stationNames.clear();
       stationIds.clear();
@@ -143,6 +145,8 @@ void ParsePages(ParsePassContext& c, bool fastMode) {
     c.view.ProcessPendingMessages();
     c.sleeper.Sleep(std::chrono::milliseconds(10));
   }
+  // Already reported once; a later pass writes the stations if this fails.
+  if (stationFileFailed && c.tableTVChData.Active()) (void)c.tableTVChData.Close();
 }
 
 }  // namespace

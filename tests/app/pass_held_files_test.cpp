@@ -208,6 +208,29 @@ TEST_F(PassHeldFilesTest, AHeldConversionFileDoesNotEndThePassAndALaterPassWrite
   ExpectNoLeftovers(host);
 }
 
+// The station data file is written after every page: held, it is one error
+// line, one wait for the holder (not one a page) and one more try at the end.
+TEST_F(PassHeldFilesTest, AHeldStationDataFileIsOneErrorLineAndThePassGoesOn) {
+  Host host;
+  Prepare(host);
+  WriteFileBytes(host.Path("tvchdata.csv"), "\"TVChannel\",\"TVChannelNo\",\"TVURL\",\r\n");
+  {
+    FileHolder holder(host.Path("tvchdata.csv"), Sharing::kReadWrite);
+    ASSERT_TRUE(holder.Holding());
+    RunPass(host);
+#ifndef _WIN32
+    // The stand-in counts the refusals: two writes (the first page's and
+    // the last try), each a rename refused eight times; not one a page.
+    EXPECT_EQ(fault::HeldRefusals(), 16u);
+#endif
+  }
+  ExpectSameFiles(host, {"tvdata0.csv", "tvconvert.csv"});
+  const std::vector<std::string> errors = host.ErrorLines();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("ytk.log: " + FullPath(host.Path("tvchdata.csv")) + ": ", 0), 0u) << errors[0];
+  ExpectNoLeftovers(host);
+}
+
 TEST_F(PassHeldFilesTest, ACachePageHeldWithoutSharingCostsOnlyItsOwnRows) {
   // The first page of the day, without sharing.
   std::vector<std::string> pages;

@@ -192,7 +192,7 @@ TEST_F(ParsePassTest, MissingCacheFolderGivesAnEmptyTable) {
 }
 
 TEST_F(ParsePassTest, AStationFileThatCannotBeWrittenIsOneErrorLineAndThePassGoesOn) {
-  fetched = {WritePage("mimozabs1010517.html", Page(1, 4)), WritePage("mimozabs2010517.html", Page(1, 4))};
+  fetched = {WritePage("mimozabs1010517.html", Page(1, 4)), WritePage("mimozabs2010517.html", Page(2, 4))};
   // The station data file lies in a folder that is not there: its write fails.
   tableChData.SetFileName((folder_ / "missing" / "tvchdata.csv").string());
   tableMas.Close();
@@ -202,8 +202,9 @@ TEST_F(ParsePassTest, AStationFileThatCannotBeWrittenIsOneErrorLineAndThePassGoe
   ASSERT_EQ(log.lines.size(), 2u);  // the failure once, then the closing line
   EXPECT_EQ(log.lines[0].rfind("ERROR ", 0), 0u) << log.lines[0];
   EXPECT_NE(log.lines[0].find("tvchdata"), std::string::npos) << log.lines[0];
-  EXPECT_EQ(ReadBack().RecordCount(), 8u);  // both pages' rows
+  EXPECT_EQ(ReadBack().RecordCount(), 12u);  // both pages' rows
   EXPECT_TRUE(tableChData.Active()) << "the table keeps the stations for a later close";
+  EXPECT_EQ(tableChData.RecordCount(), 2u) << "the stations of both pages";
 }
 
 // A page that another program holds without sharing (a real handle on
