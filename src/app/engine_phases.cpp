@@ -17,11 +17,6 @@
 namespace mimozabs {
 namespace {
 
-// Table errors are not handled by the phases: they end the pass.
-void ThrowIfFailed(const TableStatus& status) {
-  if (!status.ok()) throw std::runtime_error(status.message);
-}
-
 // The purge fetches nothing.
 class NoFetcher : public PageFetcher {
  public:
@@ -40,8 +35,32 @@ EnginePhases::EnginePhases(EnginePhasesInputs inputs)
   table_tv_ch_data_.SetFileName(HostFolder() + kStationDataFileName);
 }
 
+EnginePhases::PhaseScope::PhaseScope(EnginePhases& phases)
+    : phases_(phases),
+      wait_([&phases] { phases.PumpWhileHeld(); }, [&phases] { return phases.in_.state.Flags.StopRequested; },
+            phases.in_.heldFileWaitScale) {}
+
+void EnginePhases::PumpWhileHeld() {
+  const bool pumping = held_pumping_;
+  held_pumping_ = true;
+  in_.view.ProcessPendingMessages();
+  held_pumping_ = pumping;
+}
+
+void EnginePhases::ClosePendingTables() {
+  if (close_pending_ && !tables_busy_ && !held_pumping_) CloseTables();
+}
+
 void EnginePhases::EnsureDefaultConversions() {
-  ThrowIfFailed(mimozabs::EnsureDefaultConversions(table_tv_));
+  const PhaseScope scope(*this);
+  // A conversion file that cannot be written (held by another program, read
+  // only) does not end the pass: the table stays open with the pairs it
+  // holds, the pass converts through it, and a later close writes it.
+  const TableStatus status = mimozabs::EnsureDefaultConversions(table_tv_);
+  if (!status.ok()) {
+    if (!table_tv_.Active()) throw std::runtime_error(status.message);
+    in_.log.WriteLine(status.message, true);
+  }
 }
 
 DownloadInputs EnginePhases::Download(PageFetcher& fetcher) {
@@ -53,13 +72,23 @@ DownloadInputs EnginePhases::Download(PageFetcher& fetcher) {
 }
 
 void EnginePhases::PurgeCache() {
-  if (in_.removeLeftovers) RemoveLeftoverTempFiles(GetTempFolder());
+  const PhaseScope scope(*this);
+  if (in_.removeLeftovers) {
+    RemoveLeftoverTempFiles(GetTempFolder());
+    // The settings file's new content is written beside it in the host's
+    // folder, and the backups of the station files and the cache pages are
+    // copied there: what a killed write left goes too.
+    RemoveLeftoverTempFiles(HostFolder());
+    RemoveLeftoverCopies(HostFolder());
+    RemoveLeftoverCopies(WithTrailingSeparator(CacheFolder(in_.state.DataDir)));
+  }
   NoFetcher none;
   DownloadInputs download = Download(none);
   mimozabs::PurgeCache(download);
 }
 
 void EnginePhases::DownloadCharts() {
+  const PhaseScope scope(*this);
   ChartPageFetcher fetcher(FetchPageInputs{in_.view, in_.state.Flags, in_.log, in_.clock,
                                            in_.sleeper, *downloader_, in_.state.LastFetchTime,
                                            GetTempFolder()});
@@ -68,6 +97,7 @@ void EnginePhases::DownloadCharts() {
 }
 
 void EnginePhases::ParseChartPages() {
+  const PhaseScope scope(*this);
   ParsePassContext context{in_.state.Flags,
                            in_.view,
                            in_.clock,
@@ -88,12 +118,13 @@ void EnginePhases::ParseChartPages() {
   context.furthestReportedDay = kFurthestReportedDay;
   context.tablesBusy = [this](bool busy) {
     tables_busy_ = busy;
-    if (!busy && close_pending_) CloseTables();
+    if (!busy) ClosePendingTables();
   };
   mimozabs::ParseChartPages(context);
 }
 
 void EnginePhases::MergeIntoDataSets() {
+  const PhaseScope scope(*this);
   const std::string intermediate = GetTempFolder() + kIntermediateFileName;
   XmltvOutput xmltv(XmltvOutputInputs{in_.settings, in_.log, in_.view, in_.programFolder,
                                       ListingsSiteBase(in_.settings), station_codes_});
@@ -110,7 +141,7 @@ void EnginePhases::MergeIntoDataSets() {
 }
 
 void EnginePhases::CloseTables() {
-  if (tables_busy_) {
+  if (tables_busy_ || held_pumping_) {
     close_pending_ = true;
     return;
   }

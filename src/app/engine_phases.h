@@ -16,6 +16,7 @@
 #include "fetch/system_downloader.h"
 #include "fetch/wget_downloader.h"
 #include "platform/clock.h"
+#include "platform/held_files.h"
 #include "platform/sleeper.h"
 #include "platform/paths.h"
 #include "store/station_tables.h"
@@ -38,6 +39,9 @@ struct EnginePhasesInputs {
   // The purge also removes the temporary files that killed passes left; only
   // the holder of the single-instance mark may.
   bool removeLeftovers = false;
+  // The waits for a file that another program holds are divided by this
+  // (platform/held_files.h); tests shorten them.
+  int heldFileWaitScale = 1;
 };
 
 class EnginePhases : public PassPhases {
@@ -63,6 +67,23 @@ class EnginePhases : public PassPhases {
   std::string HostFolder() const { return WithTrailingSeparator(JoinPath(in_.programFolder, "..")); }
   // What the purge and the download read and change, with `fetcher`.
   DownloadInputs Download(PageFetcher& fetcher);
+  // While a phase runs, a file call that another program's hold refuses
+  // waits with the window's messages running; a stop gives it up. A close
+  // that the window asks for meanwhile is held back until the call is done,
+  // and done when the phase ends, however it ends.
+  class PhaseScope {
+   public:
+    explicit PhaseScope(EnginePhases& phases);
+    ~PhaseScope() { phases_.ClosePendingTables(); }
+    PhaseScope(const PhaseScope&) = delete;
+    PhaseScope& operator=(const PhaseScope&) = delete;
+
+   private:
+    EnginePhases& phases_;
+    HeldFileWait wait_;
+  };
+  void PumpWhileHeld();
+  void ClosePendingTables();
 
   EnginePhasesInputs in_;
   TMemTable table_mas_;
@@ -72,6 +93,7 @@ class EnginePhases : public PassPhases {
   StationCodes station_codes_;
   std::unique_ptr<Downloader> downloader_;
   bool tables_busy_ = false;
+  bool held_pumping_ = false;
   bool close_pending_ = false;
 };
 

@@ -19,7 +19,7 @@ Pass::Pass(PassView& view, TLogFile& log, PassEnvironment environment)
         wget.workingFolder = program_folder_;
         return EnginePhasesInputs{view,      state_,           settings_, log_,
                                   environment.clock, environment.sleeper, program_folder_, wget,
-                                  environment.holdsInstanceMark};
+                                  environment.holdsInstanceMark, environment.heldFileWaitScale};
       }()),
       controller_(PassControllerInputs{
           view, state_, phases_, settings_, log_, environment.sleeper, program_folder_,

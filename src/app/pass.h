@@ -26,6 +26,8 @@ struct PassEnvironment {
   // True while this process holds the single-instance mark: only then does
   // the pass clear what killed passes left in the temporary folder.
   bool holdsInstanceMark = false;
+  // Divides the waits for a file that another program holds (tests).
+  int heldFileWaitScale = 1;
 };
 
 class Pass {

@@ -7,6 +7,7 @@
 #include "app/pass_controller.h"
 #include "core/pump_timer.h"
 #include "platform/codec.h"
+#include "platform/error_text.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/pumped_call.h"
@@ -66,7 +67,7 @@ void XmltvOutput::TakeRows(const std::string& intermediateFile) {
       [&] {
         Result<std::string> bytes = ReadWholeFile(intermediateFile);
         if (!bytes) {
-          status = {bytes.error(), Utf8ToSjis(intermediateFile + ": " + bytes.error().message())};
+          status = {bytes.error(), FileErrorText(intermediateFile, bytes.error())};
         } else {
           status = rows_.LoadFromCsv(*bytes, intermediateFile);
         }

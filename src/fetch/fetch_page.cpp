@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/codec.h"
+#include "platform/error_text.h"
 #include "platform/files.h"
 #include "platform/temp_files.h"
 
@@ -59,7 +60,7 @@ std::uint64_t ChartPageFetcher::FetchPage(const std::string& address, const std:
     if (size > 0) {
       if (CopyFile(*temporary, file, CopyMode::kReplace)) {
         static const std::string writeError = Sj(u8"書き込みエラー");
-        in_.log.WriteLine(Utf8ToSjis(file) + writeError, false);
+        in_.log.WriteLine(Utf8ToSjis(FullPath(file)) + writeError, false);
       }
     }
     // Reserved before the run, so it exists also when nothing came. One that

@@ -16,4 +16,15 @@ int RemoveLeftoverTempFiles(const std::string& tempFolder) {
   return removed;
 }
 
+int RemoveLeftoverCopies(const std::string& folder) {
+  const Result<std::vector<FileAge>> files = ListOwnFilesWithAge(folder, "*.copy-*");
+  if (!files) return 0;
+  int removed = 0;
+  for (const FileAge& file : *files) {
+    if (!IsCopyLeftoverName(file.name) || file.age < kLeftoverTempFileAge) continue;
+    if (!RemoveFile(folder + file.name)) ++removed;
+  }
+  return removed;
+}
+
 }  // namespace mimozabs

@@ -20,4 +20,10 @@ inline constexpr std::chrono::hours kLeftoverTempFileAge{1};
 // be removed is left as it is, unreported: the pass does not depend on it.
 int RemoveLeftoverTempFiles(const std::string& tempFolder);
 
+// The same for the replacing copies (platform CopyFile) that a kill left
+// beside their destination in `folder` (ending in a separator): files of
+// this user named as IsCopyLeftoverName tells, at least
+// kLeftoverTempFileAge old.
+int RemoveLeftoverCopies(const std::string& folder);
+
 }  // namespace mimozabs

@@ -14,6 +14,7 @@
 #include "parse/html_parser.h"
 #include "parse/programme_text.h"
 #include "platform/codec.h"
+#include "platform/error_text.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/sjis_case.h"
@@ -95,9 +96,10 @@ class TempFileGuard {
   std::string path_;
 };
 
-[[noreturn]] void Fail(const std::string& path, const std::string& what, std::error_code error) {
-  std::string message = Utf8ToSjis(path + ": " + what);
-  if (error) message += Utf8ToSjis(" (" + error.message() + ")");
+// The error names the page by its whole path and says why in Japanese.
+[[noreturn]] void Fail(const std::string& path, std::u8string_view what, std::error_code error) {
+  std::string message = Utf8ToSjis(FullPath(path) + ": ") + Sj(what);
+  if (error) message += Utf8ToSjis(" (" + ErrorReason(error) + ")");
   throw std::runtime_error(message);
 }
 
@@ -185,7 +187,7 @@ class ChartPageReader : public THTMLNodeSink {
     finishAtOnce_ = true;
     const PageConversion conversion = ConvertPageText(path_, page_);
     if (conversion.status != PageConversion::Status::kConverted) {
-      Fail(path_, "cannot convert the page", conversion.error);
+      Fail(path_, u8"ページを変換できません", conversion.error);
     }
     const std::size_t bytes = page_.size();
     page_.append(TNodeArena::kPadding, '\0');  // the nodes view the page where it lies
@@ -200,7 +202,7 @@ class ChartPageReader : public THTMLNodeSink {
     Result<std::string> temp = c_.tempFolder.empty()
                                    ? MakeTempFileName(c_.clock)
                                    : MakeTempFileNameIn(c_.tempFolder, c_.clock);
-    if (!temp) Fail(path_, "cannot make a temporary file", temp.error());
+    if (!temp) Fail(path_, u8"一時ファイルを作れません", temp.error());
     TempFileGuard guard(*temp);
     ConvertedPage converted(path_, *temp, true);
     Walk([&](THTMLNodeStream& stream) { StreamPage(*temp, converted, stream); });
@@ -234,7 +236,7 @@ class ChartPageReader : public THTMLNodeSink {
     Result<File> file = File::OpenRead(temp);
     if (!file) {
       RequireConverted(converted);  // a failed conversion tells first
-      Fail(path_, "cannot read the converted page", file.error());
+      Fail(path_, u8"変換したページを読めません", file.error());
     }
     // Below the allocator's threshold for a mapping of its own, so that the
     // pages of a pass reuse the same memory.
@@ -242,7 +244,7 @@ class ChartPageReader : public THTMLNodeSink {
     piece_.resize(kPiece + TNodeArena::kPadding);
     while (!stream.Stopped()) {
       const Result<std::size_t> got = converted.Read(*file, piece_.data(), kPiece, pump_);
-      if (!got) Fail(path_, "cannot read the converted page", got.error());
+      if (!got) Fail(path_, u8"変換したページを読めません", got.error());
       if (*got == 0) break;
       stream.Feed(std::string_view(piece_.data(), *got), true);
     }
@@ -255,7 +257,7 @@ class ChartPageReader : public THTMLNodeSink {
   void RequireConverted(ConvertedPage& converted) {
     const PageConversion& conversion = converted.Finish(pump_);
     if (conversion.status != PageConversion::Status::kConverted) {
-      Fail(path_, "cannot convert the page", conversion.error);
+      Fail(path_, u8"ページを変換できません", conversion.error);
     }
   }
 

@@ -6,6 +6,7 @@
 #include "parse/chart_page.h"
 #include "parse/unread_pages.h"
 #include "platform/codec.h"
+#include "platform/error_text.h"
 #include "platform/files.h"
 #include "platform/pumped_call.h"
 #include "platform/paths.h"
@@ -100,11 +101,41 @@ std::string ParsingLabel(const std::string& name) {
   return name.substr(9, 2) + month + name.substr(11, 2) + rest;
 }
 
+// Reads one page. A page that cannot be read or converted (held by another
+// program, cut short, unreadable) is passed over like one that gave too few
+// programmes: one error line names it, and the other pages' rows still
+// reach the data files.
+int ParseOnePage(ParsePassContext& c, const std::string& path, ChartPageContext& page, bool& unreadable) {
+  unreadable = false;
+  try {
+    return ParseChartPage(path, page);
+  } catch (const std::runtime_error& error) {
+    unreadable = true;
+    c.log.WriteLine(error.what(), true);
+    return 0;
+  }
+}
+
+// The page's stations into the station data file. A file that cannot be
+// written does not end the pass: its failure is one error line, the table
+// keeps the stations, and it is written once more after the last page
+// (a holder may have let go by then) instead of after every page, each of
+// which would wait for the holder again.
+void RecordPageStations(ParsePassContext& c, const std::vector<std::string>& names,
+                        const std::vector<std::string>& ids, bool& failed) {
+  const TableStatus status = RecordStations(c.tableTVChData, names, ids, !failed);
+  if (!status.ok() && !failed) {
+    failed = true;
+    c.log.WriteLine(status.message, true);
+  }
+}
+
 void ParsePages(ParsePassContext& c, bool fastMode) {
   std::vector<std::string> stationNames;
   std::vector<std::string> stationIds;
   const int pageCount = static_cast<int>(c.fetchedPages.size());
   int counter = 0;
+  bool stationFileFailed = false;
   Result<std::vector<std::string>> listing = ListFiles(c.cacheFolder, kCachePagePattern);
   // A missing cache folder gives no pages.
   if (!listing) return;
@@ -117,17 +148,19 @@ void ParsePages(ParsePassContext& c, bool fastMode) {
     if (Fetched(c.fetchedPages, path)) {
       c.view.SetDetailText(ParsingLabel(name));
       int result = 0;
+      bool unreadable = false;
       {
         // A large page's rows go into the table on a helper thread while the
         // window's messages run: a close waits until the read has drained.
         TablesBusy busy(c.tablesBusy);
-        result = ParseChartPage(path, page);
+        result = ParseOnePage(c, path, page, unreadable);
       }
-      if (result == 0) unread.Note(path, c.flags.StopRequested || c.flags.SkipRequested);
+      // A page that could not be read has its own error line.
+      if (result == 0 && !unreadable) unread.Note(path, c.flags.StopRequested || c.flags.SkipRequested);
       // A page that cannot be deleted stays for the purge; it is fetched anew
       // unless re-used.
       if (result == 0 && c.deleteFailedPages) (void)RemoveFile(path);
-      Require(RecordStations(c.tableTVChData, stationNames, stationIds));
+      RecordPageStations(c, stationNames, stationIds, stationFileFailed);
       if (c.stationCodes) NoteStationCodes(*c.stationCodes, stationNames, stationIds);
       stationNames.clear();
       stationIds.clear();
@@ -138,6 +171,8 @@ void ParsePages(ParsePassContext& c, bool fastMode) {
     c.view.ProcessPendingMessages();
     c.sleeper.Sleep(std::chrono::milliseconds(10));
   }
+  // Already reported once; a later pass writes the stations if this fails.
+  if (stationFileFailed && c.tableTVChData.Active()) (void)c.tableTVChData.Close();
   unread.Report(c.log);
 }
 
@@ -168,8 +203,8 @@ void ParseChartPages(ParsePassContext& c) {
   if (FileExists(intermediate)) {
     const std::error_code error = RemoveFile(intermediate);
     if (error && FileExists(intermediate)) {
-      throw std::runtime_error(Utf8ToSjis(intermediate + ": cannot remove the file left from an earlier pass (" +
-                                          error.message() + ")"));
+      throw std::runtime_error(FileErrorText(intermediate, error) +
+                               Sj(u8" (前回のパスが残したファイルを削除できません)"));
     }
   }
   c.tableMas.SetFileName(intermediate);

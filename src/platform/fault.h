@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace mimozabs::fault {
@@ -24,5 +25,23 @@ std::string_view FiredOperation();
 // operation must fail as the OS would (with EIO). `what` names the operation
 // (a literal: FiredOperation() keeps it).
 bool ShouldFail(std::string_view what);
+
+// A stand-in for another program that holds a file open, for the build whose
+// system has no such holds (on Linux an open file never blocks a rename):
+// while `path` is held, the file services refuse what the holder's sharing
+// would refuse on Windows, with errc::device_or_resource_busy, a refusal that
+// is retried. Paths are compared in their whole, resolved form (FullPath).
+enum class Hold {
+  kNone,
+  kSharesReadWrite,  // the usual reader: renaming or deleting the file is refused
+  kSharesRead,       // a spreadsheet: opening it for writing is refused too
+  kSharesNothing,    // opening it at all is refused
+};
+void HoldPath(const std::string& path, Hold hold);
+enum class HeldCall { kRead, kWrite, kReplace };  // kReplace: rename onto or from, delete
+// True when a hold on `path` refuses the call.
+bool HoldRefuses(std::string_view path, HeldCall call);
+// How often a held path refused a call since the seam was last armed or held.
+std::uint64_t HeldRefusals();
 
 }  // namespace mimozabs::fault

@@ -53,6 +53,10 @@ class File {
   // name, also a symbolic link, which is never followed.
   static Result<File> CreateExclusive(const std::string& path,
                                       NewFileAccess access = NewFileAccess::kOwnerOnly);
+  // An existing file for writing in place from its start, not emptied and
+  // never through a link; it shares reading and writing with other programs
+  // (what a program that holds the file open for both allows).
+  static Result<File> OpenWriteExisting(const std::string& path);
 
   bool is_open() const { return handle_ != kNoHandle; }
 
@@ -75,6 +79,8 @@ class File {
   // keeps no buffer, so this only asks the fault seam; writers that buffer
   // call it after they have written their buffer out.
   [[nodiscard]] std::error_code Flush();
+  // Cuts the file, or lengthens it with zero bytes, to `size` bytes.
+  [[nodiscard]] std::error_code SetSize(std::uint64_t size);
   // Forces written data to the disk (fsync).
   [[nodiscard]] std::error_code Sync();
   // The same, with `pump` run every few milliseconds while the disk works.
@@ -89,6 +95,10 @@ class File {
   explicit File(Handle handle) : handle_(handle) {}
   Handle handle_ = kNoHandle;
 };
+
+// Files that another program holds open: the opens for reading and writing,
+// the renames, copies and deletions below retry a refusal that such a hold
+// gives (platform/held_files.h), a few seconds in all.
 
 // Renames `from` to `to`, atomically replacing a file at `to`; with a
 // `pump`, that runs every few milliseconds while the file system works.
@@ -109,8 +119,15 @@ enum class CopyMode {
   kFailIfExists  // fails (errc::file_exists) when the destination exists
 };
 // Copies the bytes of `from` to `to`; the copy gets the permission bits of
-// `from`. A failed copy leaves no partial destination behind.
+// `from`. A failed copy leaves no partial destination behind. Replacing goes
+// through `to` + ".copy-" + the process id + "-" + a number beside it, forced
+// to the disk and renamed over `to`; one that a kill left behind has the
+// form IsCopyLeftoverName tells.
 [[nodiscard]] std::error_code CopyFile(const std::string& from, const std::string& to, CopyMode mode);
+
+// True for a file name (without its folder) that CopyFile's replacing copy
+// gives: something, ".copy-", digits, "-", digits.
+bool IsCopyLeftoverName(std::string_view name);
 
 // Removes a file (not a folder). A missing file is an error
 // (errc::no_such_file_or_directory).
@@ -121,6 +138,10 @@ enum class CopyMode {
 bool FileExists(const std::string& path);
 // True when the name is a folder.
 bool FolderExists(const std::string& path);
+// True when the file is marked read-only: on Windows its read-only
+// attribute, on Linux a mode without any write permission bit. Such a file
+// is never written, whatever the system would let its owner do.
+bool IsMarkedReadOnly(const std::string& path);
 
 // The size of a file in bytes.
 Result<std::uint64_t> FileSize(const std::string& path);

@@ -45,6 +45,18 @@ bool MatchesFilePattern(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
+bool IsCopyLeftoverName(std::string_view name) {
+  const std::size_t mark = name.rfind(".copy-");
+  if (mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view rest = name.substr(mark + 6);
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return false;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (i != dash && (rest[i] < '0' || rest[i] > '9')) return false;
+  }
+  return true;
+}
+
 Result<std::string> ReadWholeFile(const std::string& path) {
   auto file = File::OpenRead(path);
   if (!file) return file.error();

@@ -2,6 +2,7 @@
 
 #include "core/pump_timer.h"
 #include "platform/codec.h"
+#include "platform/error_text.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
 #include "platform/paths.h"
@@ -20,7 +21,17 @@ MergeResult IoFailure(std::size_t rowsMerged, std::error_code error, const std::
   result.rowsMerged = rowsMerged;
   result.outcome = MergeResult::Outcome::kIoFailed;
   result.error = error;
-  result.message = Utf8ToSjis(path) + ": " + Utf8ToSjis(error.message());
+  result.message = FileErrorText(path, error);
+  return result;
+}
+
+MergeResult ReadOnlyFailure(std::size_t rowsMerged, const std::string& path) {
+  static const std::string reason = Sj(u8": 読み取り専用のため書き込みません");
+  MergeResult result;
+  result.rowsMerged = rowsMerged;
+  result.outcome = MergeResult::Outcome::kIoFailed;
+  result.error = std::make_error_code(std::errc::permission_denied);
+  result.message = Utf8ToSjis(FullPath(path)) + reason;
   return result;
 }
 
@@ -66,6 +77,16 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
       continue;
     }
 
+    PumpTimer pump(view);
+    // A file marked read-only is never written, though the system (or Wine)
+    // might let a rename replace it.
+    if (IsMarkedReadOnly(dataFile)) return ReadOnlyFailure(rowsMerged, dataFile);
+    // A data file whose in-place rewrite an earlier pass left cut short is
+    // mended before its lines are read.
+    if (std::error_code e = RepairInterruptedRewrite(dataFile, [&pump] { pump.Pump(); })) {
+      return IoFailure(rowsMerged, e, dataFile);
+    }
+
     bool pendingHeader = true;
     const bool existed = FileExists(dataFile);
     TextReader old;
@@ -73,7 +94,6 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
       pendingHeader = false;
       if (!OpenTextForRead(old, dataFile)) return OpenFailure(rowsMerged, old.error());
     }
-    PumpTimer pump(view);
     ReplacementFile output([&pump] { pump.Pump(); });
     if (std::error_code e = output.Open(dataFile)) return OpenFailure(rowsMerged, e);
 
@@ -103,7 +123,14 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
     }
     if (input.error()) return IoFailure(rowsMerged, input.error(), intermediateFile);
 
-    if (std::error_code e = output.Commit()) return IoFailure(rowsMerged, e, dataFile);
+    if (std::error_code e = output.Commit()) {
+      // A holder that allows writing but not replacing (most readers): the
+      // same bytes are written into the file in place. A stop pressed while
+      // the rename was retried ends the merge with the old file whole.
+      if (!output.RenameRefused()) return IoFailure(rowsMerged, e, dataFile);
+      if (flags.StopRequested) break;
+      if ((e = output.CommitInPlace())) return IoFailure(rowsMerged, e, dataFile);
+    }
     rowsMerged += rows;
     input.Close();
     view.ProcessPendingMessages();

@@ -42,6 +42,21 @@ class ReplacementFile {
   // the target is the new file by then.
   std::error_code Commit();
 
+  // True after a Commit whose rename another program's hold refused (after
+  // the retries): the new file is then complete and on the disk, and
+  // CommitInPlace may write it into the target instead.
+  bool RenameRefused() const { return rename_refused_; }
+
+  // The fallback for a target that a holder keeps from being replaced but
+  // lets us write (one that shares reading and writing, not deletion): the
+  // complete new file is renamed to RewriteFileName(target) and kept there,
+  // its bytes are written over the target's from its start, the target is
+  // cut to their length and forced to the disk, and only then is the kept
+  // file deleted. A failure before the target is touched leaves it as it
+  // was and removes the kept file; one after it leaves the kept file for
+  // RepairInterruptedRewrite, as a kill does.
+  std::error_code CommitInPlace();
+
   // Drops the new file; the target stays as it was.
   void Discard();
 
@@ -60,6 +75,24 @@ class ReplacementFile {
   std::size_t unsynced_ = 0;
   std::function<void()> pump_;
   std::error_code error_;
+  bool rename_refused_ = false;
 };
+
+// Where CommitInPlace keeps the complete new content while it writes the
+// target in place: target + ".rewrite".
+std::string RewriteFileName(const std::string& target);
+
+// Writes the bytes of `source` over `target` from its start, cuts `target`
+// to their length and forces it to the disk. `touched` tells whether the
+// target was opened for writing (and so may differ from before).
+std::error_code RewriteInPlace(const std::string& source, const std::string& target,
+                               const std::function<void()>& pump, bool& touched);
+
+// Mends a target whose in-place rewrite was cut short (a kill, a power cut,
+// a failing write): when RewriteFileName(target) exists and the target does
+// not begin with all of its bytes, the kept file replaces the target (by a
+// rename, or in place when a holder refuses that); then the kept file goes.
+// An error leaves the kept file for a later try.
+std::error_code RepairInterruptedRewrite(const std::string& target, const std::function<void()>& pump);
 
 }  // namespace mimozabs

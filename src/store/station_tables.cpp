@@ -91,7 +91,7 @@ bool IsBlank(std::string_view text) {
 }  // namespace
 
 TableStatus RecordStations(TMemTable& tableTVChData, const std::vector<std::string>& stationNames,
-                           const std::vector<std::string>& stationIds) {
+                           const std::vector<std::string>& stationIds, bool close) {
   if (!tableTVChData.Active()) {
     TableStatus opened = tableTVChData.Open();
     if (!opened.ok()) return opened;
@@ -106,6 +106,7 @@ TableStatus RecordStations(TMemTable& tableTVChData, const std::vector<std::stri
     tableTVChData.SetText("TVChannelNo", ChannelNumberOfCode(id));
     tableTVChData.Post();
   }
+  if (!close) return {};
   return tableTVChData.Close();
 }
 

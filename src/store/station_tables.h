@@ -43,9 +43,10 @@ std::string ConvertStationName(const TMemTable& tableTV, std::string_view name);
 
 // Opens TableTVChData unless it is open, appends every station of the page
 // not yet in it (TVChannel the name, TVChannelNo characters 4 to 6 of the
-// code at the same index), skipping names that are blank, and closes it.
+// code at the same index), skipping names that are blank, and closes it
+// (unless `close` is false: the table then stays open with its rows).
 TableStatus RecordStations(TMemTable& tableTVChData, const std::vector<std::string>& stationNames,
-                           const std::vector<std::string>& stationIds);
+                           const std::vector<std::string>& stationIds, bool close = true);
 
 // The channel number of a station code as the station data table keeps it:
 // its characters 4 to 6 (fewer, or none, when the code is shorter).

@@ -1,6 +1,7 @@
 // Opening and closing a table: the file is read when the table opens and
 // written when it closes.
 #include "platform/codec.h"
+#include "platform/error_text.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "store/table.h"
@@ -19,7 +20,7 @@ std::string ChangeFileExt(const std::string& path, std::string_view extension) {
 }
 
 TableStatus Failure(std::error_code error, const std::string& path) {
-  return {error, Utf8ToSjis(path) + ": " + Utf8ToSjis(error.message())};
+  return {error, FileErrorText(path, error)};
 }
 
 // Writes the table's CSV form to a new file at `path`, a piece at a time: a

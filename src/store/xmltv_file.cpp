@@ -1,6 +1,7 @@
 #include "store/xmltv_file.h"
 
 #include "platform/codec.h"
+#include "platform/error_text.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "store/replacement_file.h"
@@ -9,7 +10,7 @@ namespace mimozabs {
 namespace {
 
 XmltvFileStatus Failure(const std::string& path, std::error_code error) {
-  return {error, Utf8ToSjis(path + ": " + error.message())};
+  return {error, FileErrorText(path, error)};
 }
 
 }  // namespace

@@ -206,8 +206,11 @@ std::vector<std::string> CheckRun(const ChildReport& report, const Outcome& o,
   for (const std::string& line : lines) {
     bool extra = false;
     for (const ServedPage& page : kServed) {
+      // A page that could not be read is passed over with an error line
+      // that names it: the pass goes on without its rows.
       if (Contains(line, std::string("(") + page.name + ")") ||
-          Contains(line, std::string(page.name) + "書き込みエラー")) {
+          Contains(line, std::string(page.name) + "書き込みエラー") ||
+          Contains(line, std::string(page.name) + ": ")) {
         failedPage = page.name;
         extra = true;
       }
@@ -275,13 +278,20 @@ std::vector<std::string> CheckRun(const ChildReport& report, const Outcome& o,
       problem("the error line is not the last line before the end line");
     }
   } else {
-    // The station conversion table writes its file as the window closes,
-    // after the pass: a failure there is one error line that names the
-    // file, the last before the end line.
-    const bool closeFailed = errors.size() == 1 && Contains(errors[0], "/tvconvert.") &&
-                             Contains(errors[0], ": Input/output error (C.ERROR)") &&
-                             lines.size() >= 2 && lines[lines.size() - 2] == errors[0];
-    if (!errors.empty() && !closeFailed) problem("an error line without an escaped error: " + errors[0]);
+    // A station file that could not be written does not end the pass: one
+    // error line for each such file.
+    int conversionLines = 0;
+    int stationLines = 0;
+    for (const std::string& error : errors) {
+      if (Contains(error, "/tvconvert.")) {
+        ++conversionLines;
+      } else if (Contains(error, "/tvchdata.")) {
+        ++stationLines;
+      } else {
+        problem("an error line without an escaped error: " + error);
+      }
+    }
+    if (conversionLines > 1 || stationLines > 1) problem("a station file's failure logged more than once");
     if (missing > 1 && !defaulted) problem(std::to_string(missing) + " log lines missing");
   }
 
@@ -290,7 +300,7 @@ std::vector<std::string> CheckRun(const ChildReport& report, const Outcome& o,
   // beside it) and the system's error; in the tables' close as the window
   // closes, after the pass, the close's error line names the file.
   if ((op == "sync" || op == "sync folder") && report.logActive && !report.reachedEnd) {
-    const bool named = errors.size() == 1 && Contains(errors[0], ": Input/output error (C.ERROR)") &&
+    const bool named = errors.size() == 1 && Contains(errors[0], ": 入出力エラーが起きました (C.ERROR)") &&
                        (Contains(errors[0], "/tvdata0.csv") || Contains(errors[0], "/tvconvert.") ||
                         Contains(errors[0], "/tvchdata.") || Contains(errors[0], "/mimozabsd."));
     if (!named) {

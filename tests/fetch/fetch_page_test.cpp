@@ -7,6 +7,7 @@
 
 #include "fetch/fetch_fakes.h"
 #include "fetch/wget_downloader.h"
+#include "platform/error_text.h"
 #include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/scratch_folder.h"
@@ -125,7 +126,7 @@ TEST_F(FetchPageTest, AFailedCopyIsLoggedAndTheSizeStillReturned) {
   auto fetcher = Fetcher();
   EXPECT_EQ(fetcher.FetchPage("http://s.example/x", missing), 6000u);
   ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_EQ(log.lines[0].text, Utf8ToSjis(missing) + Sj(u8"書き込みエラー"));
+  EXPECT_EQ(log.lines[0].text, Utf8ToSjis(FullPath(missing)) + Sj(u8"書き込みエラー"));
   EXPECT_FALSE(log.lines[0].isError);
   EXPECT_TRUE(TempFolderEmpty());
 }

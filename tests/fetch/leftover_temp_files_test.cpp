@@ -63,6 +63,20 @@ TEST_F(LeftoverTempFiles, OnlyOldFilesOfTheExactFormGo) {
                                    "tvconvert.$$$"}));
 }
 
+// The replacing copies that a kill left beside their destination (a cache
+// page, a station file's backup): only old ones of the exact form go.
+TEST_F(LeftoverTempFiles, OldReplacingCopiesOfOurFormGo) {
+  Plant("mimozabs1122210.html.copy-4242-17", hours(2));
+  Plant("tvconvert.old.copy-7-123456", hours(30));
+  Plant("tvchdata.old.copy-7-8", minutes(10));  // perhaps a copy in hand
+  for (const char* alike : {"mimozabs1122210.html", "a.copy-1", "a.copy-x-1", "a.copy-1-2.bak", ".copy-1-2"}) {
+    Plant(alike, hours(2));
+  }
+  EXPECT_EQ(RemoveLeftoverCopies(dir_.path()), 2);
+  EXPECT_EQ(Names(dir_.path()), (std::set<std::string>{"tvchdata.old.copy-7-8", "mimozabs1122210.html",
+                                                      "a.copy-1", "a.copy-x-1", "a.copy-1-2.bak", ".copy-1-2"}));
+}
+
 // Of the names of the form, only this user's regular files go: a link
 // stays (and so does what it points to), a folder stays, and so does
 // another user's file in a shared temporary folder.

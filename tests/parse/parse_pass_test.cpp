@@ -7,9 +7,12 @@
 #include "core/host_settings.h"
 #include "core/log_sink.h"
 #include "parse/parse_pass.h"
+#include "platform/error_text.h"
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/held_files.h"
 #include "platform/sleeper.h"
+#include "support/file_holder.h"
 
 namespace mimozabs::testing {
 namespace {
@@ -252,16 +255,38 @@ TEST_F(ParsePassTest, MissingCacheFolderGivesAnEmptyTable) {
   EXPECT_EQ(log.lines.size(), 1u);
 }
 
-TEST_F(ParsePassTest, AnErrorEndsThePassAfterTheIntermediateFileIsWritten) {
-  fetched = {WritePage("mimozabs1010517.html", Page(1, 4)), WritePage("mimozabs2010517.html", Page(1, 4))};
+TEST_F(ParsePassTest, AStationFileThatCannotBeWrittenIsOneErrorLineAndThePassGoesOn) {
+  fetched = {WritePage("mimozabs1010517.html", Page(1, 4)), WritePage("mimozabs2010517.html", Page(2, 4))};
   // The station data file lies in a folder that is not there: its write fails.
   tableChData.SetFileName((folder_ / "missing" / "tvchdata.csv").string());
   EXPECT_TRUE(tableMas.Close().ok());
-  EXPECT_THROW(RunPass(), std::runtime_error);
+  RunPass();
   EXPECT_FALSE(tableMas.Active());
   EXPECT_EQ(view.DetailText(), "");
-  EXPECT_TRUE(log.lines.empty());
-  EXPECT_EQ(ReadBack().RecordCount(), 4u);  // the first page's rows
+  ASSERT_EQ(log.lines.size(), 2u);  // the failure once, then the closing line
+  EXPECT_EQ(log.lines[0].rfind("ERROR ", 0), 0u) << log.lines[0];
+  EXPECT_NE(log.lines[0].find("tvchdata"), std::string::npos) << log.lines[0];
+  EXPECT_EQ(ReadBack().RecordCount(), 12u);  // both pages' rows
+  EXPECT_TRUE(tableChData.Active()) << "the table keeps the stations for a later close";
+  EXPECT_EQ(tableChData.RecordCount(), 2u) << "the stations of both pages";
+}
+
+// A page that another program holds without sharing (a real handle on
+// Windows, the fault seam's stand-in on Linux) cannot be read: it is passed
+// over with one error line that names it, and the other page's rows stay.
+TEST_F(ParsePassTest, APageThatCannotBeReadIsOneErrorLineAndTheOtherPagesRowsStay) {
+  const std::string held = WritePage("mimozabs1010517.html", Page(1, 4));
+  fetched = {held, WritePage("mimozabs2010517.html", Page(1, 4))};
+  EXPECT_TRUE(tableMas.Close().ok());
+  {
+    testing::FileHolder holder(held, testing::Sharing::kNone);
+    ASSERT_TRUE(holder.Holding());
+    HeldFileWait wait({}, {}, 1000);
+    RunPass();
+  }
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[0].rfind("ERROR " + FullPath(held) + ": ", 0), 0u) << log.lines[0];
+  EXPECT_EQ(ReadBack().RecordCount(), 4u);  // the other page's rows
 }
 
 TEST_F(ParsePassTest, LeftoverIntermediateFileIsReplaced) {

@@ -2,6 +2,7 @@
 // file replacement with its ".old" backup.
 #include <gtest/gtest.h>
 
+#include "platform/error_text.h"
 #include "platform/codec.h"
 #include "platform/fault.h"
 #include "store/station_tables.h"
@@ -145,7 +146,7 @@ TEST_F(StationTables, FileThatCannotBeReadLeavesTheTableClosed) {
   const TableStatus status = tv_.Open();
   fault::FailAt(0);
   EXPECT_FALSE(status.ok());
-  EXPECT_NE(status.message.find(folder_ / "tvconvert.csv"), std::string::npos) << status.message;
+  EXPECT_NE(status.message.find(FullPath(folder_ / "tvconvert.csv")), std::string::npos) << status.message;
   EXPECT_FALSE(tv_.Active());
   EXPECT_TRUE(tv_.Close().ok());  // nothing to close, nothing written
   EXPECT_EQ(ReadBytes(folder_ / "tvconvert.csv"), Sj(kDefaultFile));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_text.h"
 #include "platform/codec.h"
 #include "platform/fault.h"
 #include "store/programme_table.h"
@@ -308,7 +309,7 @@ TEST(XmltvFile, AFolderOrAMissingFolderIsAnErrorThatNamesTheFile) {
     WriteBytes(folder / "file", "a file, not a folder");
     const XmltvFileStatus status = WriteXmltvFile(path, "<tv/>", {});
     EXPECT_FALSE(status.ok()) << path;
-    EXPECT_NE(status.message.find(Utf8ToSjis(path)), std::string::npos) << status.message;
+    EXPECT_NE(status.message.find(Utf8ToSjis(FullPath(path))), std::string::npos) << status.message;
   }
   EXPECT_EQ(folder.Names(), std::set<std::string>{"file"});
 }

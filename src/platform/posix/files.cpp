@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <cstdlib>
 #include <memory>
 
 #include "platform/fault.h"
+#include "platform/held_files.h"
 #include "platform/pumped_call.h"
 
 namespace mimozabs {
@@ -19,6 +21,11 @@ namespace {
 
 std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
 std::error_code InjectedError() { return std::make_error_code(std::errc::io_error); }
+// What a stand-in hold of the fault seam refuses with.
+std::error_code HeldError() { return std::make_error_code(std::errc::device_or_resource_busy); }
+
+// A number for the replacing copy's names, unique in this process.
+std::atomic<unsigned> copy_number{0};
 
 int OpenRetrying(const std::string& path, int flags, mode_t mode) {
   int fd;
@@ -77,9 +84,12 @@ File& File::operator=(File&& other) noexcept {
 
 Result<File> File::OpenRead(const std::string& path) {
   if (fault::ShouldFail("open")) return InjectedError();
-  const int fd = OpenRetrying(path, O_RDONLY, 0);
-  if (fd < 0) return LastError();
-  return File(fd);
+  return RetryWhileHeld(path, [&]() -> Result<File> {
+    if (fault::HoldRefuses(path, fault::HeldCall::kRead)) return HeldError();
+    const int fd = OpenRetrying(path, O_RDONLY, 0);
+    if (fd < 0) return LastError();
+    return File(fd);
+  });
 }
 
 Result<File> File::OpenReadUncounted(const std::string& path) {
@@ -93,13 +103,26 @@ Result<File> File::CreateTruncate(const std::string& path) {
   // Emptied only when it holds something: truncating an empty file (a fresh
   // reserved temporary file, say) is not free on every file system; ext4,
   // for one, then writes the new content out at close.
-  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
-  if (fd < 0) return LastError();
-  File file(fd);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return LastError();
-  if (info.st_size != 0 && ::ftruncate(fd, 0) != 0) return LastError();
-  return file;
+  return RetryWhileHeld(path, [&]() -> Result<File> {
+    if (fault::HoldRefuses(path, fault::HeldCall::kWrite)) return HeldError();
+    const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
+    if (fd < 0) return LastError();
+    File file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return LastError();
+    if (info.st_size != 0 && ::ftruncate(fd, 0) != 0) return LastError();
+    return file;
+  });
+}
+
+Result<File> File::OpenWriteExisting(const std::string& path) {
+  if (fault::ShouldFail("open")) return InjectedError();
+  return RetryWhileHeld(path, [&]() -> Result<File> {
+    if (fault::HoldRefuses(path, fault::HeldCall::kWrite)) return HeldError();
+    const int fd = OpenRetrying(path, O_WRONLY | O_NOFOLLOW, 0);
+    if (fd < 0) return LastError();
+    return File(fd);
+  });
 }
 
 Result<File> File::OpenAppend(const std::string& path) {
@@ -159,6 +182,16 @@ std::error_code File::WriteAll(std::string_view bytes) {
   return {};
 }
 
+std::error_code File::SetSize(std::uint64_t size) {
+  if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (fault::ShouldFail("set size")) return InjectedError();
+  int result;
+  do {
+    result = ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  return result != 0 ? LastError() : std::error_code{};
+}
+
 std::error_code File::WriteOnce(std::string_view bytes) {
   if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
   if (fault::ShouldFail("write")) return InjectedError();
@@ -205,9 +238,12 @@ std::error_code File::Close() {
 
 std::error_code RenameReplace(const std::string& from, const std::string& to, const std::function<void()>& pump) {
   if (fault::ShouldFail("rename")) return InjectedError();
-  return CallWhilePumping(
-      [&]() -> std::error_code { return ::rename(from.c_str(), to.c_str()) != 0 ? LastError() : std::error_code{}; },
-      pump);
+  return RetryWhileHeld(to, [&]() -> std::error_code {
+    if (fault::HoldRefuses(to, fault::HeldCall::kReplace) || fault::HoldRefuses(from, fault::HeldCall::kReplace)) return HeldError();
+    return CallWhilePumping(
+        [&]() -> std::error_code { return ::rename(from.c_str(), to.c_str()) != 0 ? LastError() : std::error_code{}; },
+        pump);
+  });
 }
 
 std::error_code SyncFolderOf(const std::string& path, const std::function<void()>& pump) {
@@ -229,8 +265,14 @@ std::error_code SyncFolderOf(const std::string& path, const std::function<void()
 
 std::error_code CopyFile(const std::string& from, const std::string& to, CopyMode mode) {
   if (fault::ShouldFail("copy")) return InjectedError();
-  const int in = OpenRetrying(from, O_RDONLY, 0);
-  if (in < 0) return LastError();
+  const Result<int> opened = RetryWhileHeld(from, [&]() -> Result<int> {
+    if (fault::HoldRefuses(from, fault::HeldCall::kRead)) return HeldError();
+    const int fd = OpenRetrying(from, O_RDONLY, 0);
+    if (fd < 0) return LastError();
+    return fd;
+  });
+  if (!opened) return opened.error();
+  const int in = *opened;
   struct stat info {};
   if (::fstat(in, &info) != 0) {
     const auto error = LastError();
@@ -242,11 +284,13 @@ std::error_code CopyFile(const std::string& from, const std::string& to, CopyMod
   // Replacing goes through a new file beside the destination that is renamed
   // over it, so that a failure leaves the old destination as it was.
   std::string target = to;
-  int out;
+  int out = -1;
   if (mode == CopyMode::kReplace) {
-    std::string pattern = to + ".copy-XXXXXX";
-    out = ::mkostemp(pattern.data(), O_CLOEXEC);
-    target = pattern;
+    for (unsigned attempt = 0; attempt < 1000 && out < 0; ++attempt) {
+      target = to + ".copy-" + std::to_string(::getpid()) + "-" + std::to_string(copy_number++);
+      out = OpenRetrying(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+      if (out < 0 && errno != EEXIST) break;
+    }
   } else {
     out = OpenRetrying(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   }
@@ -258,9 +302,15 @@ std::error_code CopyFile(const std::string& from, const std::string& to, CopyMod
   std::error_code error = CopyBytes(in, out);
   ::close(in);
   if (!error && ::fchmod(out, bits) != 0) error = LastError();
+  // The copy reaches the disk before it replaces the old file, so that a
+  // power cut never leaves an empty file under the name.
+  if (!error && mode == CopyMode::kReplace && ::fsync(out) != 0) error = LastError();
   if (::close(out) != 0 && !error) error = LastError();
-  if (!error && mode == CopyMode::kReplace && ::rename(target.c_str(), to.c_str()) != 0) {
-    error = LastError();
+  if (!error && mode == CopyMode::kReplace) {
+    error = RetryWhileHeld(to, [&]() -> std::error_code {
+      if (fault::HoldRefuses(to, fault::HeldCall::kReplace)) return HeldError();
+      return ::rename(target.c_str(), to.c_str()) != 0 ? LastError() : std::error_code{};
+    });
   }
   if (error) ::unlink(target.c_str());
   return error;
@@ -268,8 +318,21 @@ std::error_code CopyFile(const std::string& from, const std::string& to, CopyMod
 
 std::error_code RemoveFile(const std::string& path) {
   if (fault::ShouldFail("remove")) return InjectedError();
-  if (::unlink(path.c_str()) != 0) return LastError();
-  return {};
+  return RetryWhileHeld(path, [&]() -> std::error_code {
+    if (fault::HoldRefuses(path, fault::HeldCall::kReplace)) return HeldError();
+    return ::unlink(path.c_str()) != 0 ? LastError() : std::error_code{};
+  });
+}
+
+bool IsHeldRefusal(std::error_code error, const std::string& /*path*/) {
+  return error == std::errc::device_or_resource_busy || error == std::errc::text_file_busy ||
+         error == std::errc::resource_unavailable_try_again;
+}
+
+bool IsMarkedReadOnly(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool FileExists(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/fault.h"
+#include "platform/held_files.h"
 #include "platform/paths.h"
 #include "platform/pumped_call.h"
 #include "platform/win32/windows_api.h"
@@ -19,6 +20,8 @@ using win32::LastError;
 using win32::Widen;
 
 std::error_code InjectedError() { return std::make_error_code(std::errc::io_error); }
+// What a stand-in hold of the fault seam refuses with: what a real one gives.
+std::error_code HeldError() { return win32::ErrorFrom(ERROR_SHARING_VIOLATION); }
 std::error_code LinkRefused() { return std::make_error_code(std::errc::too_many_symbolic_link_levels); }
 
 // Every handle lets others read, write, rename and delete the file, as a
@@ -112,7 +115,10 @@ File& File::operator=(File&& other) noexcept {
 
 Result<File> File::OpenRead(const std::string& path) {
   if (fault::ShouldFail("open")) return InjectedError();
-  return OpenReadUncounted(path);
+  return RetryWhileHeld(path, [&]() -> Result<File> {
+    if (fault::HoldRefuses(path, fault::HeldCall::kRead)) return HeldError();
+    return OpenReadUncounted(path);
+  });
 }
 
 Result<File> File::OpenReadUncounted(const std::string& path) {
@@ -123,14 +129,28 @@ Result<File> File::OpenReadUncounted(const std::string& path) {
 
 Result<File> File::CreateTruncate(const std::string& path) {
   if (fault::ShouldFail("open")) return InjectedError();
-  HandleHolder holder;
-  Result<HandleHolder*> opened = OpenNotFollowing(holder, path, GENERIC_WRITE, OPEN_ALWAYS);
-  if (!opened) return opened.error();
-  // Emptied only when it holds something, as on Linux.
-  LARGE_INTEGER size{};
-  if (::GetFileSizeEx(holder.get(), &size) == 0) return LastError();
-  if (size.QuadPart != 0 && ::SetEndOfFile(holder.get()) == 0) return LastError();
-  return File(FromHandle(holder.Release()));
+  return RetryWhileHeld(path, [&]() -> Result<File> {
+    if (fault::HoldRefuses(path, fault::HeldCall::kWrite)) return HeldError();
+    HandleHolder holder;
+    Result<HandleHolder*> opened = OpenNotFollowing(holder, path, GENERIC_WRITE, OPEN_ALWAYS);
+    if (!opened) return opened.error();
+    // Emptied only when it holds something, as on Linux.
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(holder.get(), &size) == 0) return LastError();
+    if (size.QuadPart != 0 && ::SetEndOfFile(holder.get()) == 0) return LastError();
+    return File(FromHandle(holder.Release()));
+  });
+}
+
+Result<File> File::OpenWriteExisting(const std::string& path) {
+  if (fault::ShouldFail("open")) return InjectedError();
+  return RetryWhileHeld(path, [&]() -> Result<File> {
+    if (fault::HoldRefuses(path, fault::HeldCall::kWrite)) return HeldError();
+    HandleHolder holder;
+    Result<HandleHolder*> opened = OpenNotFollowing(holder, path, GENERIC_WRITE, OPEN_EXISTING);
+    if (!opened) return opened.error();
+    return File(FromHandle(holder.Release()));
+  });
 }
 
 Result<File> File::OpenAppend(const std::string& path) {
@@ -198,6 +218,16 @@ std::error_code File::WriteAll(std::string_view bytes) {
   return {};
 }
 
+std::error_code File::SetSize(std::uint64_t size) {
+  if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (fault::ShouldFail("set size")) return InjectedError();
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(size);
+  if (::SetFilePointerEx(AsHandle(handle_), at, nullptr, FILE_BEGIN) == 0) return LastError();
+  if (::SetEndOfFile(AsHandle(handle_)) == 0) return LastError();
+  return {};
+}
+
 std::error_code File::WriteOnce(std::string_view bytes) {
   if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
   if (fault::ShouldFail("write")) return InjectedError();
@@ -244,8 +274,11 @@ std::error_code File::Close() {
 // folder's own record (on Linux a sync of the folder).
 std::error_code RenameReplace(const std::string& from, const std::string& to, const std::function<void()>& pump) {
   if (fault::ShouldFail("rename")) return InjectedError();
-  return CallWhilePumping(
-      [&]() -> std::error_code { return MoveReplacing(from, to) ? std::error_code{} : LastError(); }, pump);
+  return RetryWhileHeld(to, [&]() -> std::error_code {
+    if (fault::HoldRefuses(to, fault::HeldCall::kReplace) || fault::HoldRefuses(from, fault::HeldCall::kReplace)) return HeldError();
+    return CallWhilePumping(
+        [&]() -> std::error_code { return MoveReplacing(from, to) ? std::error_code{} : LastError(); }, pump);
+  });
 }
 
 // The rename wrote through already; the seam is asked so that a failure
@@ -257,8 +290,13 @@ std::error_code SyncFolderOf(const std::string& /*path*/, const std::function<vo
 
 std::error_code CopyFile(const std::string& from, const std::string& to, CopyMode mode) {
   if (fault::ShouldFail("copy")) return InjectedError();
-  HandleHolder in(Open(from, GENERIC_READ, OPEN_EXISTING));
-  if (!in.valid()) return LastError();
+  HandleHolder in;
+  const std::error_code opened = RetryWhileHeld(from, [&]() -> std::error_code {
+    if (fault::HoldRefuses(from, fault::HeldCall::kRead)) return HeldError();
+    in.Reset(Open(from, GENERIC_READ, OPEN_EXISTING));
+    return in.valid() ? std::error_code{} : LastError();
+  });
+  if (opened) return opened;
 
   // Replacing goes through a new file beside the destination that is renamed
   // over it, so that a failure leaves the old destination as it was.
@@ -277,8 +315,16 @@ std::error_code CopyFile(const std::string& from, const std::string& to, CopyMod
   if (!out.valid()) return LastError();
   std::error_code error = CopyBytes(in.get(), out.get());
   in.Reset();
+  // The copy reaches the disk before it replaces the old file, so that a
+  // power cut never leaves an empty file under the name.
+  if (!error && mode == CopyMode::kReplace && ::FlushFileBuffers(out.get()) == 0) error = LastError();
   if (::CloseHandle(out.Release()) == 0 && !error) error = LastError();
-  if (!error && mode == CopyMode::kReplace && !MoveReplacing(target, to)) error = LastError();
+  if (!error && mode == CopyMode::kReplace) {
+    error = RetryWhileHeld(to, [&]() -> std::error_code {
+      if (fault::HoldRefuses(to, fault::HeldCall::kReplace)) return HeldError();
+      return MoveReplacing(target, to) ? std::error_code{} : LastError();
+    });
+  }
   if (error) ::DeleteFileW(Widen(target).c_str());
   return error;
 }
@@ -287,8 +333,33 @@ std::error_code RemoveFile(const std::string& path) {
   if (fault::ShouldFail("remove")) return InjectedError();
   const std::wstring wide = Widen(path);
   if (wide.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
-  if (::DeleteFileW(wide.c_str()) == 0) return LastError();
-  return {};
+  return RetryWhileHeld(path, [&]() -> std::error_code {
+    if (fault::HoldRefuses(path, fault::HeldCall::kReplace)) return HeldError();
+    return ::DeleteFileW(wide.c_str()) == 0 ? LastError() : std::error_code{};
+  });
+}
+
+bool IsHeldRefusal(std::error_code error, const std::string& path) {
+  if (error.category() != win32::Category()) return false;
+  switch (static_cast<DWORD>(error.value())) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return true;
+    case ERROR_ACCESS_DENIED: {
+      // Also what a file being deleted, or a hold without delete sharing
+      // under some systems, gives; a read-only file or a folder never passes.
+      const std::optional<DWORD> attributes = Attributes(path);
+      return attributes && (*attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+    }
+    default:
+      return false;
+  }
+}
+
+bool IsMarkedReadOnly(const std::string& path) {
+  const std::optional<DWORD> attributes = Attributes(path);
+  return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && (*attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 bool FileExists(const std::string& path) { return Attributes(path).has_value(); }

@@ -21,10 +21,15 @@ std::wstring Widen(std::string_view utf8);
 // UTF-16 from the system to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Narrow(std::wstring_view wide);
 
-// A Windows error code as an error value: the common file errors as the
-// portable error codes (so that callers compare them as on Linux and their
-// messages read the same), every other one in the system category.
+// A Windows error code as an error value of Category(): it keeps the code
+// (a sharing violation stays one), compares equal to the portable condition
+// of the common file errors (errc::permission_denied, ...) as on Linux, and
+// its message is the system's own text (FormatMessageW, the user's language,
+// no line end).
 std::error_code ErrorFrom(DWORD code);
+const std::error_category& Category();
+// The system's text for a Windows error code, as UTF-8, its line end removed.
+std::string SystemMessage(DWORD code);
 inline std::error_code LastError() { return ErrorFrom(::GetLastError()); }
 
 // Closes a handle when it goes.

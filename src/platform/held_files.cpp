@@ -1,0 +1,41 @@
+#include "platform/held_files.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace mimozabs {
+namespace {
+
+thread_local HeldFileWait* current = nullptr;
+
+}  // namespace
+
+HeldFileWait::HeldFileWait(std::function<void()> pump, std::function<bool()> abandon, int scale)
+    : pump_(std::move(pump)), abandon_(std::move(abandon)), scale_(scale < 1 ? 1 : scale), outer_(current) {
+  current = this;
+}
+
+HeldFileWait::~HeldFileWait() { current = outer_; }
+
+bool HeldFileWait::WaitBeforeRetry(std::size_t failedTries) {
+  if (failedTries == 0 || failedTries > kHeldFileWaits.size()) return false;
+  const HeldFileWait* wait = current;
+  const int scale = wait != nullptr ? wait->scale_ : 1;
+  const std::chrono::milliseconds length = kHeldFileWaits[failedTries - 1] / scale;
+  if (wait == nullptr || !wait->pump_) {
+    std::this_thread::sleep_for(length);
+    return true;
+  }
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + length;
+  for (;;) {
+    if (wait->abandon_ && wait->abandon_()) return false;
+    wait->pump_();
+    if (wait->abandon_ && wait->abandon_()) return false;
+    const Clock::time_point now = Clock::now();
+    if (now >= end) return true;
+    std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(10)));
+  }
+}
+
+}  // namespace mimozabs

@@ -1,0 +1,73 @@
+// Files that another program holds open for a moment: a virus scanner, an
+// indexer, a backup tool or the host itself. On Windows such a hold refuses a
+// rename over the file, its deletion or (with less sharing) an open for
+// writing; the file services retry such a refusal a few times with growing
+// waits before they give up, so that a brief hold costs nothing.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <system_error>
+
+#include "platform/result.h"
+
+namespace mimozabs {
+
+// The waits between the tries of a refused call: 50 ms doubling to 1 s,
+// 3.55 s in all over eight tries.
+inline constexpr std::array<std::chrono::milliseconds, 7> kHeldFileWaits = {
+    std::chrono::milliseconds(50),  std::chrono::milliseconds(100), std::chrono::milliseconds(200),
+    std::chrono::milliseconds(400), std::chrono::milliseconds(800), std::chrono::milliseconds(1000),
+    std::chrono::milliseconds(1000)};
+
+// While one lives, the waits of the file calls of the thread that made it run
+// `pump` every few milliseconds (so the window's buttons keep working), and
+// end early, giving up the call, once `abandon` says so (a stop). Calls on
+// other threads, or without one, wait without pumping. They nest: the
+// innermost counts. `scale` shortens the waits (for tests): each is
+// divided by it.
+class HeldFileWait {
+ public:
+  HeldFileWait(std::function<void()> pump, std::function<bool()> abandon, int scale = 1);
+  ~HeldFileWait();
+  HeldFileWait(const HeldFileWait&) = delete;
+  HeldFileWait& operator=(const HeldFileWait&) = delete;
+
+  // Waits before the retry after `failedTries` refused tries; false (at once)
+  // when the waits are spent or abandoned.
+  static bool WaitBeforeRetry(std::size_t failedTries);
+
+ private:
+  std::function<void()> pump_;
+  std::function<bool()> abandon_;
+  int scale_;
+  HeldFileWait* outer_;
+};
+
+// True when `error`, from a call on `path`, is what another program's hold
+// gives and passes when the holder lets go. Windows: a sharing or lock
+// violation, or access denied on a file that exists and is not marked
+// read-only (nor a folder). Linux: EBUSY, ETXTBSY, EAGAIN (and the fault
+// seam's stand-in holds).
+bool IsHeldRefusal(std::error_code error, const std::string& path);
+
+inline std::error_code ErrorOf(const std::error_code& error) { return error; }
+template <class T>
+std::error_code ErrorOf(const Result<T>& result) {
+  return result ? std::error_code{} : result.error();
+}
+
+// Runs `call` until it gives anything but a held refusal for `path` or the
+// waits are spent; returns its last result.
+template <class Call>
+auto RetryWhileHeld(const std::string& path, Call&& call) -> decltype(call()) {
+  for (std::size_t tries = 1;; ++tries) {
+    auto result = call();
+    if (!IsHeldRefusal(ErrorOf(result), path) || !HeldFileWait::WaitBeforeRetry(tries)) return result;
+  }
+}
+
+}  // namespace mimozabs
