@@ -201,11 +201,13 @@ TEST_F(FetchPageTest, NoTemporaryFileMeansNoFetch) {
   EXPECT_EQ(trace, "p" "psps" "psps" "ps");
 }
 
-TEST(WgetArgumentsTest, OneTryQuietTimeOutAndTheAddressNeverAnOption) {
+TEST(WgetArgumentsTest, OneTryTimeOutIdentityHeadersNoRedirectAndTheAddressNeverAnOption) {
   WgetSettings settings;
   EXPECT_EQ(WgetArguments(settings, "-e robots=off"),
-            (std::vector<std::string>{"wget", "--quiet", "--tries=1", "--timeout=10", "-O", "-",
-                                      "--", "-e robots=off"}));
+            (std::vector<std::string>{"wget", "--tries=1", "--timeout=10", "--header=Accept-Encoding: identity",
+                                      "--save-headers", "--quiet", "--max-redirect=0", "-O", "-", "--",
+                                      "-e robots=off"}));
+  EXPECT_EQ(WgetArguments(settings, "https://s.example/", "/tmp/_v1.tmp")[5], "--output-file=/tmp/_v1.tmp");
 }
 
 }  // namespace
