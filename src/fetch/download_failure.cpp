@@ -31,7 +31,7 @@ std::string DownloadFailureText(const DownloadFailure& failure) {
       reason = u8"サイトの証明書が別の名前のものです";
       break;
     case DownloadFailureKind::kSecureChannel:
-      reason = u8"サイトと安全な接続(TLS)を確立できません";
+      reason = u8"サイトと安全な接続(TLS)を確立できません(証明書が信頼されていないか、TLSの版が合いません)";
       break;
     case DownloadFailureKind::kInsecureRedirect:
       reason = u8"httpsからhttpへの転送を拒否しました";

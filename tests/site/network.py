@@ -70,6 +70,17 @@ def answer(handler, rule, panel, day, hour):
     return True
 
 
+def origin_form(target):
+    """The path and query of a request target, also when a client sends the
+    whole address (as some do inside a proxy's tunnel)."""
+    for scheme in ("http://", "https://"):
+        if target.lower().startswith(scheme):
+            rest = target[len(scheme):]
+            slash = rest.find("/")
+            return rest[slash:] if slash >= 0 else "/"
+    return target
+
+
 def record_headers(handler):
     """The request line and headers of a chart request as the site saw them."""
     lines = [handler.requestline] + [f"{name}: {value}" for name, value in handler.headers.items()]

@@ -163,6 +163,7 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(405, b"method not allowed\n", "text/plain")
 
     def do_GET(self):
+        self.path = network.origin_form(self.path)
         path, _, query = self.path.partition("?")
         if path == "/control":
             self.control(parse_query(query))

@@ -8,6 +8,7 @@
 
 #include "platform/win32/windows_api.h"
 
+#include <wincrypt.h>
 #include <winhttp.h>
 
 namespace mimozabs {
@@ -127,6 +128,10 @@ struct Exchange {
       *h = nullptr;
     }
   }
+  bool Cancelled() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return cancelled;
+  }
   // The request handle for the next call; none once cancelled.
   HINTERNET Request() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -186,13 +191,23 @@ HttpFailure FailureOf(DWORD code, const Exchange& exchange) {
   }
 }
 
+// The proxy that a session is opened with.
+struct ProxyChoice {
+  DWORD access = WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
+  std::wstring proxy;
+  std::wstring bypass;
+};
+
 // The user's proxy for the address on a system without the automatic mode
 // (Windows 7 and 8.0): Internet Options, with its automatic detection or
-// its configuration script resolved by WinHTTP, and its bypass list; none
-// when it names none (the session's own setting then holds).
-bool InternetOptionsProxy(HINTERNET session, const std::wstring& address, HINTERNET request, bool& viaProxy) {
+// its configuration script resolved by WinHTTP (in a session of its own,
+// kept in `exchange` meanwhile so that a cancel ends a slow discovery), and
+// its bypass list; the session's default (WinHTTP's own setting, direct
+// when none) when it names none.
+ProxyChoice InternetOptionsProxy(Exchange& exchange, const std::wstring& address) {
+  ProxyChoice choice;
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG options{};
-  if (::WinHttpGetIEProxyConfigForCurrentUser(&options) == 0) return true;
+  if (::WinHttpGetIEProxyConfigForCurrentUser(&options) == 0) return choice;
   GlobalText script, proxy, bypass;
   script.text = options.lpszAutoConfigUrl;
   proxy.text = options.lpszProxy;
@@ -208,24 +223,92 @@ bool InternetOptionsProxy(HINTERNET session, const std::wstring& address, HINTER
       automatic.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
     }
     automatic.fAutoLogonIfChallenged = TRUE;
-    WINHTTP_PROXY_INFO found{};
-    if (::WinHttpGetProxyForUrl(session, address.c_str(), &automatic, &found) != 0) {
-      GlobalText foundProxy, foundBypass;
-      foundProxy.text = found.lpszProxy;
-      foundBypass.text = found.lpszProxyBypass;
-      viaProxy = found.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && found.lpszProxy != nullptr;
-      return ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &found, sizeof found) != 0;
+    HINTERNET finder = ::WinHttpOpen(L"mimozabs", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                     WINHTTP_NO_PROXY_BYPASS, 0);
+    if (finder != nullptr && exchange.Keep(exchange.session, finder)) {
+      WINHTTP_PROXY_INFO found{};
+      const bool resolved = ::WinHttpGetProxyForUrl(finder, address.c_str(), &automatic, &found) != 0;
+      {
+        std::lock_guard<std::mutex> lock(exchange.mutex);
+        if (exchange.session != nullptr) ::WinHttpCloseHandle(exchange.session);
+        exchange.session = nullptr;
+      }
+      if (resolved) {
+        GlobalText foundProxy, foundBypass;
+        foundProxy.text = found.lpszProxy;
+        foundBypass.text = found.lpszProxyBypass;
+        if (found.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && foundProxy.text != nullptr) {
+          choice.access = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+          choice.proxy = foundProxy.text;
+          if (foundBypass.text != nullptr) choice.bypass = foundBypass.text;
+        } else {
+          choice.access = WINHTTP_ACCESS_TYPE_NO_PROXY;
+        }
+        return choice;
+      }
     }
     // A script that cannot be had or run: the named proxy, if any, as the
     // browsers fall back to.
   }
-  if (proxy.text == nullptr || *proxy.text == L'\0') return true;
-  WINHTTP_PROXY_INFO named{};
-  named.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-  named.lpszProxy = proxy.text;
-  named.lpszProxyBypass = bypass.text;
-  viaProxy = true;
-  return ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &named, sizeof named) != 0;
+  if (proxy.text == nullptr || *proxy.text == L'\0') return choice;
+  choice.access = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+  choice.proxy = proxy.text;
+  if (bypass.text != nullptr) choice.bypass = bypass.text;
+  return choice;
+}
+
+// What is wrong with the server's certificate, when WinHTTP only says that
+// the secure channel failed (as Wine does): the certificate of the failed
+// handshake checked again by the system's chain policy for TLS servers. A
+// diagnosis for the log only; nothing is ever accepted through it.
+HttpFailure DiagnoseCertificate(HINTERNET request, const std::wstring& host) {
+  PCCERT_CONTEXT certificate = nullptr;
+  DWORD size = sizeof certificate;
+  if (request == nullptr ||
+      ::WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &certificate, &size) == 0 ||
+      certificate == nullptr) {
+    return HttpFailure::kSecureChannel;
+  }
+  HttpFailure failure = HttpFailure::kSecureChannel;
+  CERT_CHAIN_PARA chainPara{};
+  chainPara.cbSize = sizeof chainPara;
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  if (::CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &chainPara, 0, nullptr,
+                                &chain) != 0) {
+    SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
+    ssl.cbSize = sizeof ssl;
+    ssl.dwAuthType = AUTHTYPE_SERVER;
+    ssl.pwszServerName = const_cast<wchar_t*>(host.c_str());
+    CERT_CHAIN_POLICY_PARA policy{};
+    policy.cbSize = sizeof policy;
+    policy.pvExtraPolicyPara = &ssl;
+    CERT_CHAIN_POLICY_STATUS status{};
+    status.cbSize = sizeof status;
+    if (::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status) != 0) {
+      switch (static_cast<HRESULT>(status.dwError)) {
+        case CERT_E_EXPIRED:
+        case CERT_E_VALIDITYPERIODNESTING:
+          failure = HttpFailure::kCertificateExpired;
+          break;
+        case CERT_E_CN_NO_MATCH:
+          failure = HttpFailure::kCertificateWrongName;
+          break;
+        case CERT_E_UNTRUSTEDROOT:
+        case CERT_E_CHAINING:
+        case CERT_E_UNTRUSTEDTESTROOT:
+        case CERT_E_REVOKED:
+        case CERT_E_WRONG_USAGE:
+        case TRUST_E_CERT_SIGNATURE:
+          failure = HttpFailure::kCertificateUntrusted;
+          break;
+        default:
+          break;
+      }
+    }
+    ::CertFreeCertificateChain(chain);
+  }
+  ::CertFreeCertificateContext(certificate);
+  return failure;
 }
 
 std::wstring QueryText(HINTERNET request, DWORD what) {
@@ -270,7 +353,8 @@ HttpGetResult Run(Exchange& exchange, const std::wstring& address, const Target&
     if (cancelled || Clock::now() >= deadline) {
       return HttpGetResult{HttpGetEnd::kTimedOut, status, HttpFailure::kTimedOut, ErrorOf(code)};
     }
-    const HttpFailure failure = FailureOf(code, exchange);
+    HttpFailure failure = FailureOf(code, exchange);
+    if (failure == HttpFailure::kSecureChannel && target.secure) failure = DiagnoseCertificate(exchange.Request(), target.host);
     const HttpGetEnd end = failure == HttpFailure::kTimedOut ? HttpGetEnd::kTimedOut : HttpGetEnd::kFailed;
     return HttpGetResult{end, status, failure, ErrorOf(code)};
   };
@@ -280,8 +364,17 @@ HttpGetResult Run(Exchange& exchange, const std::wstring& address, const Target&
   };
 
   const bool automatic = AutomaticProxyOffered();
-  HINTERNET session = ::WinHttpOpen(L"mimozabs", automatic ? kAccessTypeAutomaticProxy : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  HINTERNET session = nullptr;
+  if (automatic) {
+    session = ::WinHttpOpen(L"mimozabs", kAccessTypeAutomaticProxy, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  } else {
+    const ProxyChoice proxy = InternetOptionsProxy(exchange, address);
+    if (exchange.Cancelled()) return cancelledResult(0);
+    exchange.viaProxy = proxy.access == WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+    session = ::WinHttpOpen(L"mimozabs", proxy.access, exchange.viaProxy ? proxy.proxy.c_str() : WINHTTP_NO_PROXY_NAME,
+                            exchange.viaProxy && !proxy.bypass.empty() ? proxy.bypass.c_str() : WINHTTP_NO_PROXY_BYPASS,
+                            0);
+  }
   if (session == nullptr && automatic) {
     session = ::WinHttpOpen(L"mimozabs", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                             WINHTTP_NO_PROXY_BYPASS, 0);
@@ -310,7 +403,6 @@ HttpGetResult Run(Exchange& exchange, const std::wstring& address, const Target&
   (void)::WinHttpSetStatusCallback(request, OnStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
   DWORD policy = kRedirectPolicyDisallowHttpsToHttp;
   (void)::WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
-  if (!automatic && !InternetOptionsProxy(session, address, request, exchange.viaProxy)) return failed(0);
   DWORD responseWait = wait();
   if (::WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseWait, sizeof responseWait) == 0) {
     return failed(0);
