@@ -25,7 +25,10 @@ constexpr DWORD kRedirectPolicyDisallowHttpsToHttp = 1;  // WINHTTP_OPTION_REDIR
 // What Wine's WinHTTP reports when a wait for data runs out (WSAETIMEDOUT).
 constexpr DWORD kSocketTimedOut = 10060;
 // How long the calling thread waits for a cancelled request to wind up.
-constexpr milliseconds kCancelGrace{5000};
+// Windows ends a blocked call when its handle is closed; Wine's WinHTTP goes
+// on reading until the server stops or its own time-out runs out, so the
+// helper is then left to finish on its own (it touches nothing of the caller).
+constexpr milliseconds kCancelGrace{1000};
 constexpr milliseconds kPumpInterval{20};
 
 std::error_code ErrorOf(DWORD code) { return std::error_code(static_cast<int>(code), std::system_category()); }
@@ -398,6 +401,9 @@ HttpGetResult Run(Exchange& exchange, const std::wstring& address, const Target&
   if (request == nullptr) return failed(0);
   if (!exchange.Keep(exchange.request, request)) return cancelledResult(0);
 
+  // The handle is checked again before calls that set something on it: once
+  // cancelled, its value may belong to the next page's request.
+  if (exchange.Request() == nullptr) return cancelledResult(0);
   DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&exchange);
   (void)::WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
   (void)::WinHttpSetStatusCallback(request, OnStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
@@ -408,10 +414,12 @@ HttpGetResult Run(Exchange& exchange, const std::wstring& address, const Target&
     return failed(0);
   }
   static const wchar_t kHeaders[] = L"Accept-Encoding: identity\r\n";
+  if (exchange.Request() == nullptr) return cancelledResult(0);
   if (::WinHttpSendRequest(request, kHeaders, static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) == 0 ||
       ::WinHttpReceiveResponse(request, nullptr) == 0) {
     return failed(0);
   }
+  if (exchange.Request() == nullptr) return cancelledResult(0);
   DWORD status = 0;
   DWORD size = sizeof status;
   if (::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
