@@ -10,9 +10,9 @@
 # Each case is one pass of each build (one day, 16 pages); the table at the
 # end gives what each build did: pages kept, pages logged as failed, the
 # reason lines, and the pass's seconds. Linux passes run side by side (a
-# runtime folder each); the Windows passes run in two Wine prefixes at once,
-# the slow cases in the second, since one prefix runs one pass at a time
-# (the mark "TVPlugIn").
+# runtime folder each); the Windows passes run in three Wine prefixes at
+# once, the two slow cases (30 s for one page) in the third, since one prefix
+# runs one pass at a time (the mark "TVPlugIn"). About two to three minutes.
 #
 #   scripts/network-passes.sh [WINDOWS_BUILD_DIR] [LINUX_BUILD_DIR]
 #   (defaults build-windows and build; both programs must be built;
@@ -29,17 +29,25 @@ trust_helper=$root/$windows_build/trust_test_ca.exe
 
 all_cases="trusted untrusted expired wrongname tls12 tls13 gzip downgrade proxy proxyrefused slowheaders slowhandshake"
 cases=${MIMOZABS_NETWORK_CASES:-$all_cases}
-# The second prefix takes the cases that cost 30 s a page or more.
-slow_cases=" slowheaders slowhandshake downgrade proxy proxyrefused "
+# The Windows cases by prefix: the certificates, the rest, the slow ones.
+group_a=" trusted untrusted expired wrongname "
+group_c=" slowheaders slowhandshake "
 
 work=$(mktemp -d /tmp/mimozabs-network-XXXXXX)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for prefix in a b; do
-    [ -d "$work/wine-$prefix/prefix" ] && WINEPREFIX=$work/wine-$prefix/prefix wineserver -k >/dev/null 2>&1 || true
+  for prefix in a b c; do
+    if [ -d "$work/wine-$prefix/prefix" ]; then
+      WINEPREFIX=$work/wine-$prefix/prefix wineserver -k >/dev/null 2>&1 || true
+      WINEPREFIX=$work/wine-$prefix/prefix wineserver -w >/dev/null 2>&1 || true
+    fi
   done
-  if [ -n "${MIMOZABS_NETWORK_KEEP:-}" ]; then echo "network-passes: the passes' folders are kept in $work" >&2; else rm -rf "$work"; fi
+  if [ -n "${MIMOZABS_NETWORK_KEEP:-}" ]; then
+    echo "network-passes: the passes' folders are kept in $work" >&2
+  else
+    rm -rf "$work" 2>/dev/null || true
+  fi
 }
 trap cleanup EXIT
 
@@ -196,10 +204,17 @@ windows_group() {  # windows_group PREFIX CASE...: the cases one after the other
   )
 }
 
-fast=()
-slow=()
+a=()
+b=()
+c=()
 for case in $cases; do
-  if [[ "$slow_cases" == *" $case "* ]]; then slow+=("$case"); else fast+=("$case"); fi
+  if [[ "$group_a" == *" $case "* ]]; then
+    a+=("$case")
+  elif [[ "$group_c" == *" $case "* ]]; then
+    c+=("$case")
+  else
+    b+=("$case")
+  fi
 done
 jobs_=()
 for case in $cases; do
@@ -207,9 +222,11 @@ for case in $cases; do
   jobs_+=($!)
 done
 if [ -x "$windows_program" ]; then
-  windows_group a "${fast[@]}" &
+  windows_group a "${a[@]}" &
   jobs_+=($!)
-  windows_group b "${slow[@]}" &
+  windows_group b "${b[@]}" &
+  jobs_+=($!)
+  windows_group c "${c[@]}" &
   jobs_+=($!)
 fi
 for job in "${jobs_[@]}"; do wait "$job" || true; done
@@ -220,7 +237,13 @@ printf '%-14s %-8s %5s %6s %5s %5s %5s %5s  %s\n' case build kept failed secs co
 for case in $cases; do
   for build in linux windows; do
     row=$work/$case-$build/row
-    [ -f "$row" ] || continue
+    if [ ! -f "$row" ]; then
+      if [ "$build" = linux ] || [ -x "$windows_program" ]; then
+        echo "network-passes: $case on $build: no pass ran" >&2
+        failed=1
+      fi
+      continue
+    fi
     IFS=$'\t' read -r _ _ kept fails secs coded moved through reasons <"$row"
     printf '%-14s %-8s %5s %6s %5s %5s %5s %5s  %s\n' "$case" "$build" "$kept" "$fails" "$secs" "$coded" "$moved" \
       "$through" "$reasons"

@@ -114,8 +114,8 @@ echo "-- mimozabs.exe and the Linux mimozabs: one pass each, the host files comp
 scripts/compare-windows-pass.sh "$windows_build" "$linux_build" || failed=1
 
 echo "-- both programs on the networks users have: https, certificates, proxy, slow links, compression"
-# About a minute and a half: every case at once on Linux, the Windows cases
-# in two prefixes of their own (the slow ones, 30 s a page, in the second).
+# Two to three minutes: every case at once on Linux, the Windows cases in
+# three prefixes of their own (the two slow ones, 30 s for a page, in one).
 scripts/network-passes.sh "$windows_build" "$linux_build" || failed=1
 
 echo "-- mimozabs-inspect.exe against the Linux tool"
