@@ -507,24 +507,35 @@ HttpGetResult HttpGet(const std::string& address, const HttpGetLimits& limits, c
     return *result;
   }
   std::unique_lock<std::mutex> lock(exchange->mutex);
-  while (!exchange->done && Clock::now() < deadline) {
-    lock.unlock();
-    pump();
-    lock.lock();
-    exchange->ended.wait_for(lock, kPumpInterval);
-  }
-  if (!exchange->done) {
-    // The time is up in whatever phase the request is: closing its handles
-    // ends the blocked call, which then fails and winds up.
-    exchange->cancelled = true;
-    exchange->CloseAll();
-    const Clock::time_point grace = Clock::now() + kCancelGrace;
-    while (!exchange->done && Clock::now() < grace) {
+  try {
+    while (!exchange->done && Clock::now() < deadline) {
       lock.unlock();
       pump();
       lock.lock();
       exchange->ended.wait_for(lock, kPumpInterval);
     }
+    if (!exchange->done) {
+      // The time is up in whatever phase the request is: closing its handles
+      // ends the blocked call, which then fails and winds up.
+      exchange->cancelled = true;
+      exchange->CloseAll();
+      const Clock::time_point grace = Clock::now() + kCancelGrace;
+      while (!exchange->done && Clock::now() < grace) {
+        lock.unlock();
+        pump();
+        lock.lock();
+        exchange->ended.wait_for(lock, kPumpInterval);
+      }
+    }
+  } catch (...) {
+    // A pump that throws ends the request as the time limit would; the
+    // helper winds up on its own, touching nothing of the caller's.
+    if (!lock.owns_lock()) lock.lock();
+    exchange->cancelled = true;
+    exchange->CloseAll();
+    lock.unlock();
+    helper.detach();
+    throw;
   }
   const bool done = exchange->done;
   lock.unlock();
