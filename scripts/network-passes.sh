@@ -27,11 +27,11 @@ linux_program=$root/$linux_build/src/ui/qt/mimozabs
 windows_program=$root/$windows_build/src/ui/win32/mimozabs.exe
 trust_helper=$root/$windows_build/trust_test_ca.exe
 
-all_cases="trusted untrusted expired wrongname tls12 tls13 gzip downgrade proxy proxyrefused slowheaders slowhandshake"
+all_cases="trusted untrusted expired wrongname tls12 tls13 gzip downgrade proxy proxyrefused notls slowheaders slowhandshake"
 cases=${MIMOZABS_NETWORK_CASES:-$all_cases}
 # The Windows cases by prefix: the certificates, the rest, the slow ones.
 group_a=" trusted untrusted expired wrongname "
-group_c=" slowheaders slowhandshake "
+group_c=" slowheaders slowhandshake notls "
 
 work=$(mktemp -d /tmp/mimozabs-network-XXXXXX)
 pids=()
@@ -63,6 +63,7 @@ site_options() {
     tls12) printf '%s\n' --tls-max 1.2 ;;
     tls13) printf '%s\n' --tls-min 1.3 ;;
     slowhandshake) printf '%s\n' --slow-handshake 2 --slow-handshake-times 1 ;;
+    notls) printf '%s\n' --no-tls-answer 1 ;;
   esac
 }
 # site_rules CASE: the case's failure rules, for the control requests.
@@ -255,6 +256,7 @@ for case in $cases; do
       downgrade) want_kept=15 want_reason='httpsからhttpへの転送を拒否しました' ;;
       proxyrefused) want_kept=0 want_reason='プロキシ' ;;
       slowheaders | slowhandshake) want_kept=15 want_reason='30秒以内' bound=110 ;;
+      notls) want_kept=15 want_reason='安全な接続(TLS)を確立できません' ;;  # the network time-out, 10 s
       tls13) [ "$build" = windows ] && continue ;;  # Wine's TLS 1.3: shown, not asked for
     esac
     # Wine's WinHTTP tells only that the secure channel failed, not why.

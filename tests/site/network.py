@@ -30,6 +30,8 @@ def add_serve_arguments(parser):
                         help="send the first connections' bytes (the TLS handshake) one every S seconds")
     parser.add_argument("--slow-handshake-times", type=int, default=1,
                         help="how many connections get the slow handshake (default 1)")
+    parser.add_argument("--no-tls-answer", type=int, default=0,
+                        help="take the first N connections and never answer their TLS handshake")
 
 
 def answer(handler, rule, panel, day, hour):
@@ -111,10 +113,22 @@ class TlsMixin:
     tls = None
     slow_handshake = 0.0
     slow_left = 0
+    silent_left = 0
 
     def process_request_thread(self, request, client_address):
         try:
             if self.tls is not None:
+                if self.take_silent():
+                    # The connection is taken; nothing ever comes back.
+                    request.settimeout(0.2)
+                    while not self.state.stopping.is_set():
+                        try:
+                            if request.recv(65536) == b"":
+                                break
+                        except TimeoutError:
+                            pass
+                    self.shutdown_request(request)
+                    return
                 if self.take_slow():
                     request = self.slow_relay(request)
                     if request is None:
@@ -127,6 +141,13 @@ class TlsMixin:
             self.shutdown_request(request)
             return
         super().process_request_thread(request, client_address)
+
+    def take_silent(self):
+        with self.state.lock:
+            if self.silent_left > 0:
+                self.silent_left -= 1
+                return True
+        return False
 
     def take_slow(self):
         with self.state.lock:
@@ -184,6 +205,7 @@ def configure(server, args, make_server):
     server.tls = tls_context(args)
     server.slow_handshake = args.slow_handshake
     server.slow_left = args.slow_handshake_times
+    server.silent_left = args.no_tls_answer
     plain = make_server(server.state)
     server.plain_port = plain.server_address[1]
     threading.Thread(target=plain.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()

@@ -152,6 +152,12 @@ class HttpsTest(unittest.TestCase):
             get(port, TARGET, self.context, host="localhost", timeout=1)
         self.assertEqual(get(port, TARGET, self.context, host="localhost")[0], 200)
 
+    def test_no_tls_answer_for_the_first_connection_only(self):
+        port, _ = self.serve("good", "--no-tls-answer", "1")
+        with self.assertRaises((TimeoutError, ssl.SSLError, OSError)):
+            get(port, TARGET, self.context, host="localhost", timeout=1)
+        self.assertEqual(get(port, TARGET, self.context, host="localhost")[0], 200)
+
     def test_the_proxy_alone_knows_the_name(self):
         port, _ = self.serve()
         proxy, ports = start("proxy", "--map", "tvmimoza.test")
