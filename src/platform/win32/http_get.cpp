@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cwchar>
+#include <cwctype>
 #include <memory>
 #include <mutex>
 #include <thread>
