@@ -128,6 +128,11 @@ fi
 echo "-- mimozabs.exe and the Linux mimozabs: one pass each, the host files compared"
 scripts/compare-windows-pass.sh "$windows_build" "$linux_build" || failed=1
 
+echo "-- both programs on the networks users have: https, certificates, proxy, slow links, compression"
+# Two to three minutes: every case at once on Linux, the Windows cases in
+# three prefixes of their own (the two slow ones, 30 s for a page, in one).
+scripts/network-passes.sh "$windows_build" "$linux_build" || failed=1
+
 echo "-- mimozabs-inspect.exe against the Linux tool"
 linux_tool=$linux_build/tools/inspect/mimozabs-inspect
 windows_tool=$windows_build/tools/inspect/mimozabs-inspect.exe

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "fetch/download_failure.h"
+
 namespace mimozabs {
 
 class Downloader {
@@ -17,6 +19,9 @@ class Downloader {
   // simply writes nothing.
   virtual bool Download(const std::string& address, const std::string& outputFile,
                         const std::function<void()>& pump) = 0;
+  // Why the last run delivered nothing (kNone when it delivered, or when the
+  // downloader cannot tell).
+  virtual DownloadFailure LastFailure() const { return {}; }
 };
 
 }  // namespace mimozabs

@@ -36,6 +36,15 @@ std::chrono::milliseconds SpacingLeft(LocalMillis now, LocalMillis last) {
 
 }  // namespace
 
+void ChartPageFetcher::ReportFailure(const DownloadFailure& failure) {
+  if (failure.kind == DownloadFailureKind::kNone) return;
+  for (const DownloadFailure& seen : reported_) {
+    if (seen == failure) return;
+  }
+  reported_.push_back(failure);
+  in_.log.WriteLine(DownloadFailureText(failure), true);
+}
+
 std::uint64_t ChartPageFetcher::FetchPage(const std::string& address, const std::string& file) {
   if (in_.flags.StopRequested) return 0;
 
@@ -57,6 +66,7 @@ std::uint64_t ChartPageFetcher::FetchPage(const std::string& address, const std:
   if (auto temporary = MakeTempFileNameIn(in_.tempFolder, in_.clock)) {
     const bool counted = in_.downloader.Download(url, *temporary, [this] { Pump(); });
     if (counted) size = FileSize(*temporary).value_or(0);
+    if (size == 0) ReportFailure(in_.downloader.LastFailure());
     if (size > 0) {
       if (CopyFile(*temporary, file, CopyMode::kReplace)) {
         static const std::string writeError = Sj(u8"書き込みエラー");

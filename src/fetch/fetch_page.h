@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/log_sink.h"
 #include "core/pass_view.h"
@@ -51,8 +52,12 @@ class ChartPageFetcher : public PageFetcher {
 
  private:
   void Pump() { in_.view.ProcessPendingMessages(); }
+  // The downloader's reason for a page that delivered nothing, as an error
+  // line, once per distinct reason in the fetcher's life (one pass).
+  void ReportFailure(const DownloadFailure& failure);
 
   FetchPageInputs in_;
+  std::vector<DownloadFailure> reported_;
 };
 
 }  // namespace mimozabs

@@ -26,14 +26,17 @@ class WinHttpDownloader : public Downloader {
   explicit WinHttpDownloader(WinHttpSettings settings) : settings_(settings) {}
   // The body of a 2xx answer goes into `outputFile` (never through a link
   // planted under its name); any other status writes nothing, as wget saves no
-  // error page. False when the answer was cut off (time limit, size limit, a
-  // broken connection or a failed write after some bytes): what was written
-  // then counts for nothing.
+  // error page. A gzip or deflate answer is stored decoded, or not at all.
+  // False when the answer was cut off (time limit, size limit, a broken
+  // connection or a failed write after some bytes): what was written then
+  // counts for nothing.
   bool Download(const std::string& address, const std::string& outputFile,
                 const std::function<void()>& pump) override;
+  DownloadFailure LastFailure() const override { return failure_; }
 
  private:
   WinHttpSettings settings_;
+  DownloadFailure failure_;
 };
 
 }  // namespace mimozabs

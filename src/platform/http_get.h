@@ -1,9 +1,12 @@
-// One HTTP GET with the system's own HTTP client (WinHTTP on Windows):
-// redirects followed, https checked against the system's certificates, the
-// body handed to a receiver piece by piece. The call blocks; run it on a
-// helper thread (platform/pumped_call.h) to keep a window alive. The Linux
-// build has no such client (HttpGetAvailable() is false): it downloads with
-// GNU wget (platform/process.h).
+// One HTTP GET with the system's own HTTP client (WinHTTP on Windows): the
+// user's proxy, TLS 1.2 and 1.3 asked for with the system's certificate
+// checks, redirects followed (never from https down to http), an
+// uncompressed answer asked for, the body handed to a receiver piece by
+// piece. The request runs on a helper thread while the calling thread runs
+// the pump; at the time limit the calling thread cancels it, in whatever
+// phase it is (name lookup, connect, TLS handshake, headers, body). The
+// Linux build has no such client (HttpGetAvailable() is false): it downloads
+// with GNU wget (platform/process.h).
 #pragma once
 
 #include <chrono>
@@ -17,13 +20,20 @@ namespace mimozabs {
 struct HttpGetLimits {
   // Name lookup, connecting, sending, and each wait for data.
   std::chrono::milliseconds networkTimeout{std::chrono::seconds(10)};
-  // The whole request, a body that trickles in included.
+  // The whole request, every phase included.
   std::chrono::milliseconds timeLimit{std::chrono::seconds(30)};
 };
 
+// What the answer says before its body.
+struct HttpAnswer {
+  int status = 0;
+  // The Content-Encoding header's value; empty when it has none.
+  std::string contentEncoding;
+};
+
 struct HttpReceiver {
-  // The answer's status code, before any of its body; false ends the request.
-  std::function<bool(int status)> status;
+  // The answer's status and coding, before any of its body; false ends the request.
+  std::function<bool(const HttpAnswer& answer)> answer;
   // The next piece of the body; false ends the request.
   std::function<bool(std::string_view bytes)> body;
 };
@@ -36,18 +46,40 @@ enum class HttpGetEnd {
   kUnavailable  // this build has no HTTP client of the system
 };
 
+// Why a request failed, as far as the client tells.
+enum class HttpFailure {
+  kNone,
+  kTimedOut,
+  kNameNotFound,
+  kCannotConnect,
+  kProxy,  // the proxy could not be reached, or refused the request
+  kCertificateUntrusted,
+  kCertificateExpired,
+  kCertificateWrongName,
+  kSecureChannel,     // no TLS session could be made
+  kInsecureRedirect,  // a redirect from https to http (not followed)
+  kBroken,            // the connection broke, or the answer was malformed
+  kOther,
+};
+
 struct HttpGetResult {
   HttpGetEnd end = HttpGetEnd::kFailed;
   // The answer's status code; 0 before one came.
   int status = 0;
-  // Why it failed or timed out.
+  HttpFailure failure = HttpFailure::kNone;
+  // The system's own error.
   std::error_code error;
 };
 
 // True when HttpGet can fetch anything in this build.
 bool HttpGetAvailable();
 
-// Fetches `address` (UTF-8, http or https) and hands the answer to `receiver`.
-HttpGetResult HttpGet(const std::string& address, const HttpGetLimits& limits, const HttpReceiver& receiver);
+// Fetches `address` (UTF-8, http or https) and hands the answer to
+// `receiver`, whose calls come from the helper thread. `pump` runs on the
+// calling thread every few milliseconds until the request has ended (none:
+// the request runs on the calling thread, bounded by the network time-outs
+// only). Returns within the time limit and a short grace.
+HttpGetResult HttpGet(const std::string& address, const HttpGetLimits& limits, const HttpReceiver& receiver,
+                      const std::function<void()>& pump);
 
 }  // namespace mimozabs

@@ -14,8 +14,9 @@ if(WIN32)
   # Windows 7 and later.
   target_compile_definitions(mimozabs_platform PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                              _WIN32_WINNT=0x0601)
-  # The wide command line (shell32) and the HTTP client (winhttp).
-  target_link_libraries(mimozabs_platform PUBLIC shell32 winhttp)
+  # The wide command line (shell32), the HTTP client (winhttp) and the
+  # certificate checks that tell why a TLS session failed (crypt32).
+  target_link_libraries(mimozabs_platform PUBLIC shell32 winhttp crypt32)
   # Every program carries the icon and the version block as resources,
   # compiled by windres; an interface source, as on Linux.
   set(MIMOZABS_FOUR_PART_VERSION

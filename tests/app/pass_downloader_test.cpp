@@ -193,6 +193,7 @@ TEST_F(PassDownloaderTest, EveryMisbehaviourEndsInTimeLogsAndLosesNothing) {
   ASSERT_GT(SplitCrLfLines(without).size(), 100u);
   ASSERT_LT(SplitCrLfLines(without).size(), SplitCrLfLines(full).size());
   const std::string failedLine = Sj(u8"ytk.log: 12月22日(火)ダウンロード失敗(") + kPage + ") (C.ERROR)\r\n";
+  const std::string reasonLine = Sj(u8"ytk.log: ダウンロード失敗の理由: ");
 
   std::ostringstream figures;
   for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -220,7 +221,10 @@ TEST_F(PassDownloaderTest, EveryMisbehaviourEndsInTimeLogsAndLosesNothing) {
       case Expect::kFailed:
         EXPECT_EQ(data, without) << "every row of the good pages, no row of the bad one";
         EXPECT_EQ(Count(log, failedLine), 1);
-        EXPECT_EQ(Count(log, "(C.ERROR)"), 1);
+        // Beside it, at most one line that says why (none when the
+        // downloader cannot tell, as for an empty answer).
+        EXPECT_LE(Count(log, reasonLine), 1);
+        EXPECT_EQ(Count(log, "(C.ERROR)") - Count(log, reasonLine), 1);
         EXPECT_FALSE(InCache(folder, kPage));
         break;
       case Expect::kWhole:

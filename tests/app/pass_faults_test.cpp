@@ -198,8 +198,9 @@ std::vector<std::string> CheckRun(const ChildReport& report, const Outcome& o,
     if (!added.empty() && added.substr(added.size() - 2) != "\r\n") problem("a log line is cut");
     lines = SplitCrLfLines(MaskTimesOfDay(SjisToUtf8(added)));
   }
-  // Lines the reference does not write: the failure of a served page, a
-  // page that could not be written into the cache, an error that escaped.
+  // Lines the reference does not write: the failure of a served page (and
+  // why it failed), a page that could not be written into the cache, an
+  // error that escaped.
   std::string failedPage;
   std::vector<std::string> core;
   std::vector<std::string> errors;
@@ -215,6 +216,8 @@ std::vector<std::string> CheckRun(const ChildReport& report, const Outcome& o,
         extra = true;
       }
     }
+    // Why pages failed: once per reason, with the first such page.
+    if (Contains(line, "ダウンロード失敗の理由: ")) extra = true;
     if (!extra && Contains(line, "(C.ERROR)") && !Contains(line, "ダウンロード失敗(")) {
       errors.push_back(line);
       extra = true;
@@ -406,7 +409,12 @@ TEST_F(PassFaultsTest, EveryFailingCallOfAPassKeepsTheHostFilesWholeAndTheLogTru
   ASSERT_GT(Rows(e.full.data).size(), Rows(kOldData).size() + 20);
   {
     const std::vector<std::string> lines = SplitCrLfLines(MaskTimesOfDay(SjisToUtf8(e.full.log)));
-    e.referenceLog.assign(lines.begin() + 1, lines.end());  // less the old line
+    // Less the old line, and the lines that say why pages failed: a failing
+    // call may change the reason (the site base read as its default), and
+    // the runs are held to the rest.
+    for (auto line = lines.begin() + 1; line != lines.end(); ++line) {
+      if (!Contains(*line, "ダウンロード失敗の理由: ")) e.referenceLog.push_back(*line);
+    }
   }
 
   // Every N from 1 to one past the reference's count; the last run must see

@@ -89,25 +89,35 @@ TEST(PassLeftovers, APassKilledDuringAFetchIsClearedUpByTheNextPassThatHoldsTheM
     ASSERT_FALSE(leftover.empty()) << "the pass did not start its fetch";
   }
   // The site has gone: the downloader, which outlived the kill, loses its
-  // connection and ends.
-  const std::string path = folder.Temp() + "/" + leftover;
-  for (const auto until = steady_clock::now() + seconds(60);
-       steady_clock::now() < until && AnyProcessHasOpen(path);) {
+  // connection and ends. It leaves its output and its messages (wget's log
+  // is a reserved file of its own beside the output).
+  const std::set<std::string> leftovers = TempNames(folder);
+  ASSERT_EQ(leftovers.count(leftover), 1u);
+  ASSERT_LE(leftovers.size(), 2u);
+  const auto anyOpen = [&] {
+    for (const std::string& name : leftovers) {
+      if (AnyProcessHasOpen(folder.Temp() + "/" + name)) return true;
+    }
+    return false;
+  };
+  for (const auto until = steady_clock::now() + seconds(60); steady_clock::now() < until && anyOpen();) {
     std::this_thread::sleep_for(milliseconds(50));
   }
-  ASSERT_FALSE(AnyProcessHasOpen(path)) << "the downloader did not end";
-  ASSERT_EQ(TempNames(folder), std::set<std::string>{leftover});
-  EXPECT_TRUE(IsTempFileName(leftover)) << leftover;
+  ASSERT_FALSE(anyOpen()) << "the downloader did not end";
+  ASSERT_EQ(TempNames(folder), leftovers);
+  for (const std::string& name : leftovers) EXPECT_TRUE(IsTempFileName(name)) << name;
 
   WriteSettings(folder, site.Base());
   // Younger than an hour: it may belong to a pass still running.
   ASSERT_TRUE(RunPass(folder, true));
-  EXPECT_EQ(TempNames(folder), std::set<std::string>{leftover});
+  EXPECT_EQ(TempNames(folder), leftovers);
 
-  fs::last_write_time(path, fs::file_time_type::clock::now() - hours(2));
+  for (const std::string& name : leftovers) {
+    fs::last_write_time(folder.Temp() + "/" + name, fs::file_time_type::clock::now() - hours(2));
+  }
   // Without the mark another pass of this program may be fetching.
   ASSERT_TRUE(RunPass(folder, false));
-  EXPECT_EQ(TempNames(folder), std::set<std::string>{leftover});
+  EXPECT_EQ(TempNames(folder), leftovers);
 
   ASSERT_TRUE(RunPass(folder, true));
   EXPECT_TRUE(TempNames(folder).empty()) << *TempNames(folder).begin();

@@ -4,6 +4,7 @@
 // second), so there are few of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -99,6 +100,36 @@ TEST_F(DownloaderSiteTest, FailedAnswersLeaveTheOldPage) {
   }
   EXPECT_EQ(Read(Cached(1, 5)), "old page");
   for (int panel = 2; panel <= 4; ++panel) EXPECT_FALSE(FileExists(Cached(panel, 5))) << panel;
+  // Why, once each: the two statuses (an empty answer has no reason of its own).
+  const auto logged = [&](const DownloadFailure& failure) {
+    return std::count(log.lines.begin(), log.lines.end(), testing::LogLine{DownloadFailureText(failure), true});
+  };
+  EXPECT_EQ(logged({DownloadFailureKind::kHttpStatus, 404}), 1);
+  EXPECT_EQ(logged({DownloadFailureKind::kHttpStatus, 500}), 1);
+}
+
+// A server may compress although the request asks for no coding: the page
+// is stored decoded, byte for byte, gzip or deflate.
+TEST_F(DownloaderSiteTest, ACompressedAnswerIsStoredDecoded) {
+  ASSERT_TRUE(site.Control("mode=gzip&panel=1"));
+  ASSERT_TRUE(site.Control("mode=deflate&panel=2"));
+  for (int panel : {1, 2}) {
+    SCOPED_TRACE(panel);
+    const std::string page = site.PageBytes(panel, "2024-01-05", 11);
+    EXPECT_EQ(Fetch(panel, 11), page.size());
+    EXPECT_EQ(Read(Cached(panel, 11)), page);
+  }
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(TempFolderEmpty());
+}
+
+// What the site sees: an uncompressed answer asked for.
+TEST_F(DownloaderSiteTest, TheRequestAsksForAnUncompressedAnswer) {
+  ASSERT_GT(Fetch(3, 5), 5000u);
+  const std::string headers = site.RequestHeaders();
+  EXPECT_NE(headers.find("GET /chart/bs3.action?head=202401050500&amp;span=12 HTTP/1.1\n"), std::string::npos)
+      << headers;
+  EXPECT_NE(headers.find("\nAccept-Encoding: identity\n"), std::string::npos) << headers;
 }
 
 TEST_F(DownloaderSiteTest, AShortAnswerCountsItsBytes) {
@@ -126,7 +157,7 @@ TEST_F(DownloaderSiteTest, AnAnswerPastTheSizeLimitCountsAsNothing) {
 TEST_F(DownloaderSiteTest, TheTimeLimitGivesUpASiteThatNeverAnswersOrTrickles) {
   WgetSettings settings;
   settings.timeLimit = 1500ms;
-  for (const char* mode : {"mode=hang", "mode=trickle&interval=0.1"}) {
+  for (const char* mode : {"mode=hang", "mode=trickle&interval=0.1", "mode=slowheaders&interval=0.2"}) {
     SCOPED_TRACE(mode);
     ASSERT_TRUE(site.Reset());
     ASSERT_TRUE(site.Control(mode));
@@ -136,6 +167,9 @@ TEST_F(DownloaderSiteTest, TheTimeLimitGivesUpASiteThatNeverAnswersOrTrickles) {
     EXPECT_FALSE(FileExists(Cached(1, 11)));
     EXPECT_TRUE(TempFolderEmpty());
   }
+  // Each fetch here has a fetcher of its own: the reason once each.
+  EXPECT_EQ(log.lines, std::vector<testing::LogLine>(
+                           3, testing::LogLine{DownloadFailureText({DownloadFailureKind::kTimedOut}), true}));
 }
 
 // A failure at any step of the file service (the reserved file, the body's

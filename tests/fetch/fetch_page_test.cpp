@@ -31,12 +31,14 @@ class FakeDownloader : public Downloader {
     if (writes) std::ofstream(outputFile, std::ios::binary) << bytes;
     return completed;
   }
+  DownloadFailure LastFailure() const override { return failure; }
   std::vector<std::string> addresses;
   std::vector<std::string> outputs;
   std::string bytes = std::string(6000, 'x');
   bool writes = true;
   bool completed = true;
   bool reservedBeforeRun = false;
+  DownloadFailure failure;
 };
 
 class FetchPageTest : public ::testing::Test {
@@ -213,11 +215,45 @@ TEST_F(FetchPageTest, NoTemporaryFileMeansNoFetch) {
   EXPECT_EQ(trace, "p" "psps" "psps" "ps");
 }
 
-TEST(WgetArgumentsTest, OneTryQuietTimeOutAndTheAddressNeverAnOption) {
+// A page that delivered nothing gets its downloader's reason as an error
+// line, once per distinct reason in a fetcher's life (the pass); a page that
+// delivered bytes, or a reason that is none, adds nothing.
+TEST_F(FetchPageTest, EachDistinctReasonOfAFailedPageIsLoggedOnce) {
+  using K = DownloadFailureKind;
+  auto fetcher = Fetcher();
+  const DownloadFailure sequence[] = {{K::kCertificateExpired}, {K::kHttpStatus, 404}, {K::kCertificateExpired},
+                                      {K::kHttpStatus, 500},   {K::kHttpStatus, 404}, {K::kNone}};
+  downloader.writes = false;
+  for (const DownloadFailure& failure : sequence) {
+    downloader.failure = failure;
+    EXPECT_EQ(fetcher.FetchPage("http://s.example/x", cacheFile), 0u);
+  }
+  downloader.writes = true;
+  downloader.failure = {K::kTimedOut};  // bytes came: the reason is stale
+  EXPECT_GT(fetcher.FetchPage("http://s.example/x", cacheFile), 0u);
+  std::vector<testing::LogLine> want;
+  for (const DownloadFailure& failure : {sequence[0], sequence[1], sequence[3]}) {
+    want.push_back({DownloadFailureText(failure), true});
+  }
+  EXPECT_EQ(log.lines, want);
+  EXPECT_EQ(SjisToUtf8(log.lines[0].text),
+            "ダウンロード失敗の理由: サイトの証明書の有効期限が切れています(パソコンの日付も確認してください)");
+  EXPECT_EQ(SjisToUtf8(log.lines[1].text), "ダウンロード失敗の理由: サイトがエラーを返しました(HTTP 404)");
+  // Another pass, another fetcher: the reason is told again.
+  auto next = Fetcher();
+  downloader.writes = false;
+  downloader.failure = sequence[0];
+  EXPECT_EQ(next.FetchPage("http://s.example/x", cacheFile), 0u);
+  EXPECT_EQ(log.lines.size(), 4u);
+}
+
+TEST(WgetArgumentsTest, OneTryTimeOutIdentityHeadersNoRedirectAndTheAddressNeverAnOption) {
   WgetSettings settings;
   EXPECT_EQ(WgetArguments(settings, "-e robots=off"),
-            (std::vector<std::string>{"wget", "--quiet", "--tries=1", "--timeout=10", "-O", "-",
-                                      "--", "-e robots=off"}));
+            (std::vector<std::string>{"wget", "--tries=1", "--timeout=10", "--header=Accept-Encoding: identity",
+                                      "--save-headers", "--quiet", "--max-redirect=0", "-O", "-", "--",
+                                      "-e robots=off"}));
+  EXPECT_EQ(WgetArguments(settings, "https://s.example/", "/tmp/_v1.tmp")[5], "--output-file=/tmp/_v1.tmp");
 }
 
 }  // namespace

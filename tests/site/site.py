@@ -14,9 +14,12 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chart  # noqa: E402
+import network  # noqa: E402
 
 MODES = ("ok", "short", "empty", "404", "500", "slow", "hang", "drop", "trickle",
          "huge", "garbage", "badutf8", "longline", "redirect", "crowded", "layout")
+# https, slow headers, compressed answers, the downgrade: network.py.
+MODES = MODES + network.MODES
 
 # Where the "redirect" mode sends a chart request: this prefix before its target.
 MOVED_PREFIX = "/moved"
@@ -120,6 +123,7 @@ class SiteState:
         self.base_rules = list(rules)
         self.rules = []
         self.log = []
+        self.headers = []
         self.stopping = threading.Event()
 
     def choose(self, panel, day, hour):
@@ -165,6 +169,7 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(405, b"method not allowed\n", "text/plain")
 
     def do_GET(self):
+        self.path = network.origin_form(self.path)
         path, _, query = self.path.partition("?")
         if path == "/control":
             self.control(parse_query(query))
@@ -173,6 +178,9 @@ class Handler(BaseHTTPRequestHandler):
             with self.state.lock:
                 text = "".join(line + "\n" for line in self.state.log)
             self.send_body(200, text.encode("utf-8"), "text/plain; charset=UTF-8")
+            return
+        if path == "/control/headers":
+            self.send_body(200, network.headers_text(self.state).encode("utf-8"), "text/plain; charset=UTF-8")
             return
         if path == "/control/rules":
             with self.state.lock:
@@ -191,6 +199,7 @@ class Handler(BaseHTTPRequestHandler):
             return
         with self.state.lock:
             self.state.log.append(self.path)
+        network.record_headers(self)
         moved = self.path.startswith(MOVED_PREFIX + "/")
         request = parse_chart_request(self.path[len(MOVED_PREFIX):] if moved else self.path)
         if request is None:
@@ -207,6 +216,7 @@ class Handler(BaseHTTPRequestHandler):
                 with self.state.lock:
                     self.state.rules.clear()
                     self.state.log.clear()
+                    self.state.headers.clear()
             else:
                 rule = Rule.from_fields(fields)
                 with self.state.lock:
@@ -248,6 +258,8 @@ class Handler(BaseHTTPRequestHandler):
 
     def chart(self, panel, day, hour):
         rule = self.state.choose(panel, day, hour)
+        if network.answer(self, rule, panel, day, hour):
+            return
         seed = self.state.seed
         mode = rule.mode
         if mode == "404":
@@ -305,7 +317,7 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(200, chart.page_bytes(seed, panel, day, hour))
 
 
-class Server(ThreadingHTTPServer):
+class Server(network.TlsMixin, ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = False
 
@@ -320,6 +332,14 @@ class Server(ThreadingHTTPServer):
 def make_server(seed, rules, port=0, verbose=False):
     server = Server(("127.0.0.1", port), Handler)
     server.state = SiteState(seed, rules)
+    server.verbose = verbose
+    return server
+
+
+def twin_server(state, verbose):
+    """A plain http server on a free port that shares `state`."""
+    server = Server(("127.0.0.1", 0), Handler)
+    server.state = state
     server.verbose = verbose
     return server
 
@@ -373,6 +393,7 @@ def main(argv=None):
                    help='a rule in the control form, e.g. "mode=404&panel=2&day=20240105&hour=17"')
     s.add_argument("--delay", type=float, default=3.0, help="seconds for --mode slow")
     s.add_argument("--verbose", action="store_true")
+    network.add_serve_arguments(s)
 
     p = sub.add_parser("page", help="write one page to standard output")
     p.add_argument("--panel", type=int, required=True, choices=sorted(chart.PANELS))
@@ -390,7 +411,11 @@ def main(argv=None):
     c.add_argument("--days", type=int, default=1)
     c.add_argument("--seed", type=int, default=chart.DEFAULT_SEED)
 
+    network.add_proxy_parser(sub)
+
     args = ap.parse_args(argv)
+    if args.command == "proxy":
+        return network.serve_proxy(args, Server)
     if args.command == "page":
         sys.stdout.buffer.write(page_for_mode(args.mode, args.seed, args.panel, args.day,
                                               args.hour, args.size, args.layout))
@@ -409,7 +434,10 @@ def main(argv=None):
     for text in args.rule:
         rules.append(Rule.from_fields(parse_query(text)))
     server = make_server(args.seed, rules, args.port, args.verbose)
+    plain_port = network.configure(server, args, lambda state: twin_server(state, args.verbose))
     sys.stdout.write(f"PORT {server.server_address[1]}\n")
+    if plain_port:
+        sys.stdout.write(f"PLAIN_PORT {plain_port}\n")
     sys.stdout.flush()
     try:
         server.serve_forever(poll_interval=0.1)

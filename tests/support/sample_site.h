@@ -100,6 +100,9 @@ class SampleSite {
   bool Reset() { return Control("reset=1"); }
   // Every page request the site received, its target as sent, one a line.
   std::string RequestLog() { return Get("/control/log"); }
+  // The request line and headers of every page request, as the site saw
+  // them, each followed by an empty line.
+  std::string RequestHeaders() { return Get("/control/headers"); }
 
   // A page as the site's "page" command writes it (for comparisons); `extra`
   // holds further fields ("&mode=short").

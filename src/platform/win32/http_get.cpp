@@ -1,10 +1,16 @@
 #include "platform/http_get.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cwchar>
+#include <cwctype>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/win32/windows_api.h"
 
+#include <wincrypt.h>
 #include <winhttp.h>
 
 namespace mimozabs {
@@ -13,19 +19,38 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Closes a WinHTTP handle when it goes.
-struct InternetCloser {
-  void operator()(void* handle) const { ::WinHttpCloseHandle(handle); }
-};
-using Internet = std::unique_ptr<void, InternetCloser>;
-
+// Newer than the headers of the oldest system the program runs on (Windows 7).
+constexpr DWORD kAccessTypeAutomaticProxy = 4;          // WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, 8.1 and later
+constexpr DWORD kSecureProtocolTls12 = 0x00000800;      // WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2
+constexpr DWORD kSecureProtocolTls13 = 0x00002000;      // WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3
+constexpr DWORD kRedirectPolicyDisallowHttpsToHttp = 1;  // WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP
 // What Wine's WinHTTP reports when a wait for data runs out (WSAETIMEDOUT).
 constexpr DWORD kSocketTimedOut = 10060;
+// How long the calling thread waits for a cancelled request to wind up.
+// Windows ends a blocked call when its handle is closed; Wine's WinHTTP goes
+// on reading until the server stops or its own time-out runs out, so the
+// helper is then left to finish on its own (it touches nothing of the caller).
+constexpr milliseconds kCancelGrace{1000};
+constexpr milliseconds kPumpInterval{20};
 
 std::error_code ErrorOf(DWORD code) { return std::error_code(static_cast<int>(code), std::system_category()); }
 
 DWORD Milliseconds(milliseconds time) {
   return static_cast<DWORD>(std::clamp<milliseconds::rep>(time.count(), 1, 0x7FFFFFFF));
+}
+
+// Windows 8.1 (6.3) or later, as the system says, whatever the program's
+// manifest claims (RtlGetVersion does not lie to old programs).
+bool AutomaticProxyOffered() {
+  using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr) return false;
+  const auto get = reinterpret_cast<GetVersion>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")));
+  if (get == nullptr) return false;
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (get(&version) != 0) return false;
+  return version.dwMajorVersion > 6 || (version.dwMajorVersion == 6 && version.dwMinorVersion >= 3);
 }
 
 // The parts of an address that a request needs.
@@ -55,84 +80,476 @@ bool Split(const std::wstring& address, Target& target) {
   return true;
 }
 
-// The result of a failed WinHTTP call: a time-out when one ran out or the
-// whole time is up, else a failure.
-HttpGetResult Failure(int status, Clock::time_point deadline) {
-  const DWORD code = ::GetLastError();
-  const bool timedOut = code == ERROR_WINHTTP_TIMEOUT || code == kSocketTimedOut || Clock::now() >= deadline;
-  return {timedOut ? HttpGetEnd::kTimedOut : HttpGetEnd::kFailed, status, ErrorOf(code)};
+bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
+  const std::size_t n = std::wcslen(prefix);
+  if (text.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::towlower(text[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// A string that WinHTTP allocated, freed with GlobalFree.
+struct GlobalText {
+  wchar_t* text = nullptr;
+  GlobalText() = default;
+  GlobalText(const GlobalText&) = delete;
+  GlobalText& operator=(const GlobalText&) = delete;
+  ~GlobalText() {
+    if (text != nullptr) ::GlobalFree(text);
+  }
+};
+
+// One request, shared by the helper thread that runs it and the calling
+// thread that may cancel it. The handles are closed once, by whichever comes
+// first: the helper when it is done, the caller when the time is up (closing
+// the request handle ends a blocked synchronous call of WinHTTP).
+struct Exchange {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  bool cancelled = false;
+  HINTERNET session = nullptr;
+  HINTERNET connection = nullptr;
+  HINTERNET request = nullptr;
+  // What the secure-failure notice said about the certificate.
+  DWORD secureFlags = 0;
+  bool viaProxy = false;
+
+  // Keeps `handle` (under the lock); false, with it closed, when the request
+  // was cancelled meanwhile.
+  bool Keep(HINTERNET& slot, HINTERNET handle) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (cancelled) {
+      if (handle != nullptr) ::WinHttpCloseHandle(handle);
+      return false;
+    }
+    slot = handle;
+    return true;
+  }
+  void CloseAll() {
+    for (HINTERNET* h : {&request, &connection, &session}) {
+      if (*h != nullptr) ::WinHttpCloseHandle(*h);
+      *h = nullptr;
+    }
+  }
+  bool Cancelled() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return cancelled;
+  }
+  // The request handle for the next call; none once cancelled.
+  HINTERNET Request() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return cancelled ? nullptr : request;
+  }
+};
+
+void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID information, DWORD length) {
+  if (status != WINHTTP_CALLBACK_STATUS_SECURE_FAILURE || context == 0) return;
+  auto* exchange = reinterpret_cast<Exchange*>(context);
+  if (information != nullptr && length >= sizeof(DWORD)) {
+    exchange->secureFlags = *static_cast<const DWORD*>(information);
+  }
+}
+
+HttpFailure FailureOf(DWORD code, const Exchange& exchange) {
+  switch (code) {
+    case ERROR_WINHTTP_TIMEOUT:
+    case kSocketTimedOut:
+      return HttpFailure::kTimedOut;
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return exchange.viaProxy ? HttpFailure::kProxy : HttpFailure::kNameNotFound;
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      if (exchange.viaProxy) return HttpFailure::kProxy;
+      return code == ERROR_WINHTTP_CANNOT_CONNECT ? HttpFailure::kCannotConnect : HttpFailure::kBroken;
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+      return HttpFailure::kCertificateExpired;
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+      return HttpFailure::kCertificateWrongName;
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+      return HttpFailure::kCertificateUntrusted;
+    case ERROR_WINHTTP_SECURE_FAILURE: {
+      const DWORD flags = exchange.secureFlags;
+      if (flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID) return HttpFailure::kCertificateExpired;
+      if (flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID) return HttpFailure::kCertificateWrongName;
+      if (flags & (WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA | WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT |
+                   WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED | WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED)) {
+        return HttpFailure::kCertificateUntrusted;
+      }
+      return HttpFailure::kSecureChannel;
+    }
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+    case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED:
+      return HttpFailure::kSecureChannel;
+    case ERROR_WINHTTP_REDIRECT_FAILED:
+      return HttpFailure::kInsecureRedirect;
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+    case ERROR_WINHTTP_HEADER_NOT_FOUND:
+      return HttpFailure::kBroken;
+    default:
+      return HttpFailure::kOther;
+  }
+}
+
+// The proxy that a session is opened with.
+struct ProxyChoice {
+  DWORD access = WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
+  std::wstring proxy;
+  std::wstring bypass;
+};
+
+// The user's proxy for the address on a system without the automatic mode
+// (Windows 7 and 8.0): Internet Options, with its automatic detection or
+// its configuration script resolved by WinHTTP (in a session of its own,
+// kept in `exchange` meanwhile so that a cancel ends a slow discovery), and
+// its bypass list; the session's default (WinHTTP's own setting, direct
+// when none) when it names none.
+ProxyChoice InternetOptionsProxy(Exchange& exchange, const std::wstring& address) {
+  ProxyChoice choice;
+  WINHTTP_CURRENT_USER_IE_PROXY_CONFIG options{};
+  if (::WinHttpGetIEProxyConfigForCurrentUser(&options) == 0) return choice;
+  GlobalText script, proxy, bypass;
+  script.text = options.lpszAutoConfigUrl;
+  proxy.text = options.lpszProxy;
+  bypass.text = options.lpszProxyBypass;
+  if (options.fAutoDetect || script.text != nullptr) {
+    WINHTTP_AUTOPROXY_OPTIONS automatic{};
+    if (script.text != nullptr) {
+      automatic.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
+      automatic.lpszAutoConfigUrl = script.text;
+    }
+    if (options.fAutoDetect) {
+      automatic.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
+      automatic.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+    }
+    automatic.fAutoLogonIfChallenged = TRUE;
+    HINTERNET finder = ::WinHttpOpen(L"mimozabs", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                     WINHTTP_NO_PROXY_BYPASS, 0);
+    if (finder != nullptr && exchange.Keep(exchange.session, finder)) {
+      WINHTTP_PROXY_INFO found{};
+      const bool resolved = ::WinHttpGetProxyForUrl(finder, address.c_str(), &automatic, &found) != 0;
+      {
+        std::lock_guard<std::mutex> lock(exchange.mutex);
+        if (exchange.session != nullptr) ::WinHttpCloseHandle(exchange.session);
+        exchange.session = nullptr;
+      }
+      if (resolved) {
+        GlobalText foundProxy, foundBypass;
+        foundProxy.text = found.lpszProxy;
+        foundBypass.text = found.lpszProxyBypass;
+        if (found.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && foundProxy.text != nullptr) {
+          choice.access = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+          choice.proxy = foundProxy.text;
+          if (foundBypass.text != nullptr) choice.bypass = foundBypass.text;
+        } else {
+          choice.access = WINHTTP_ACCESS_TYPE_NO_PROXY;
+        }
+        return choice;
+      }
+    }
+    // A script that cannot be had or run: the named proxy, if any, as the
+    // browsers fall back to.
+  }
+  if (proxy.text == nullptr || *proxy.text == L'\0') return choice;
+  choice.access = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+  choice.proxy = proxy.text;
+  if (bypass.text != nullptr) choice.bypass = bypass.text;
+  return choice;
+}
+
+// What is wrong with the server's certificate, when WinHTTP only says that
+// the secure channel failed (as Wine does): the certificate of the failed
+// handshake checked again by the system's chain policy for TLS servers. A
+// diagnosis for the log only; nothing is ever accepted through it.
+HttpFailure DiagnoseCertificate(HINTERNET request, const std::wstring& host) {
+  PCCERT_CONTEXT certificate = nullptr;
+  DWORD size = sizeof certificate;
+  if (request == nullptr ||
+      ::WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &certificate, &size) == 0 ||
+      certificate == nullptr) {
+    return HttpFailure::kSecureChannel;
+  }
+  HttpFailure failure = HttpFailure::kSecureChannel;
+  CERT_CHAIN_PARA chainPara{};
+  chainPara.cbSize = sizeof chainPara;
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  if (::CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &chainPara, 0, nullptr,
+                                &chain) != 0) {
+    SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
+    ssl.cbSize = sizeof ssl;
+    ssl.dwAuthType = AUTHTYPE_SERVER;
+    ssl.pwszServerName = const_cast<wchar_t*>(host.c_str());
+    CERT_CHAIN_POLICY_PARA policy{};
+    policy.cbSize = sizeof policy;
+    policy.pvExtraPolicyPara = &ssl;
+    CERT_CHAIN_POLICY_STATUS status{};
+    status.cbSize = sizeof status;
+    if (::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status) != 0) {
+      switch (static_cast<HRESULT>(status.dwError)) {
+        case CERT_E_EXPIRED:
+        case CERT_E_VALIDITYPERIODNESTING:
+          failure = HttpFailure::kCertificateExpired;
+          break;
+        case CERT_E_CN_NO_MATCH:
+          failure = HttpFailure::kCertificateWrongName;
+          break;
+        case CERT_E_UNTRUSTEDROOT:
+        case CERT_E_CHAINING:
+        case CERT_E_UNTRUSTEDTESTROOT:
+        case CERT_E_REVOKED:
+        case CERT_E_WRONG_USAGE:
+        case TRUST_E_CERT_SIGNATURE:
+          failure = HttpFailure::kCertificateUntrusted;
+          break;
+        default:
+          break;
+      }
+    }
+    ::CertFreeCertificateChain(chain);
+  }
+  ::CertFreeCertificateContext(certificate);
+  return failure;
+}
+
+std::wstring QueryText(HINTERNET request, DWORD what) {
+  DWORD size = 0;
+  (void)::WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
+                              WINHTTP_NO_HEADER_INDEX);
+  if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return {};
+  std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+  if (::WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &size,
+                            WINHTTP_NO_HEADER_INDEX) == 0) {
+    return {};
+  }
+  text.resize(size / sizeof(wchar_t));
+  return text;
+}
+
+std::wstring FinalAddress(HINTERNET request) {
+  DWORD size = 0;
+  (void)::WinHttpQueryOption(request, WINHTTP_OPTION_URL, nullptr, &size);
+  if (size == 0) return {};
+  std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+  if (::WinHttpQueryOption(request, WINHTTP_OPTION_URL, text.data(), &size) == 0) return {};
+  text.resize(size / sizeof(wchar_t));
+  return text;
+}
+
+// The request itself, synchronous WinHTTP on the helper thread. Every wait
+// is cut to what is left of the time; the time is checked between reads.
+HttpGetResult Run(Exchange& exchange, const std::wstring& address, const Target& target, const HttpGetLimits& limits,
+                  Clock::time_point deadline, const HttpReceiver& receiver) {
+  const auto wait = [&] {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    return Milliseconds(std::min(limits.networkTimeout, left));
+  };
+  const auto failed = [&](int status) {
+    const DWORD code = ::GetLastError();
+    bool cancelled;
+    {
+      std::lock_guard<std::mutex> lock(exchange.mutex);
+      cancelled = exchange.cancelled;
+    }
+    if (cancelled || Clock::now() >= deadline) {
+      return HttpGetResult{HttpGetEnd::kTimedOut, status, HttpFailure::kTimedOut, ErrorOf(code)};
+    }
+    HttpFailure failure = FailureOf(code, exchange);
+    if (failure == HttpFailure::kSecureChannel && target.secure) failure = DiagnoseCertificate(exchange.Request(), target.host);
+    const HttpGetEnd end = failure == HttpFailure::kTimedOut ? HttpGetEnd::kTimedOut : HttpGetEnd::kFailed;
+    return HttpGetResult{end, status, failure, ErrorOf(code)};
+  };
+  const auto cancelledResult = [](int status) {
+    return HttpGetResult{HttpGetEnd::kTimedOut, status, HttpFailure::kTimedOut,
+                         std::make_error_code(std::errc::timed_out)};
+  };
+
+  const bool automatic = AutomaticProxyOffered();
+  HINTERNET session = nullptr;
+  if (automatic) {
+    session = ::WinHttpOpen(L"mimozabs", kAccessTypeAutomaticProxy, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  } else {
+    const ProxyChoice proxy = InternetOptionsProxy(exchange, address);
+    if (exchange.Cancelled()) return cancelledResult(0);
+    exchange.viaProxy = proxy.access == WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+    session = ::WinHttpOpen(L"mimozabs", proxy.access, exchange.viaProxy ? proxy.proxy.c_str() : WINHTTP_NO_PROXY_NAME,
+                            exchange.viaProxy && !proxy.bypass.empty() ? proxy.bypass.c_str() : WINHTTP_NO_PROXY_BYPASS,
+                            0);
+  }
+  if (session == nullptr && automatic) {
+    session = ::WinHttpOpen(L"mimozabs", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                            WINHTTP_NO_PROXY_BYPASS, 0);
+  }
+  if (session == nullptr) return failed(0);
+  if (!exchange.Keep(exchange.session, session)) return cancelledResult(0);
+  // TLS 1.2 and 1.3 by name: Windows 7 and 8.0 offer only TLS 1.0 unless
+  // asked; a system without 1.3 refuses the pair and gets 1.2 alone.
+  DWORD protocols = kSecureProtocolTls12 | kSecureProtocolTls13;
+  if (::WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols) == 0) {
+    protocols = kSecureProtocolTls12;
+    (void)::WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
+  }
+  const int step = static_cast<int>(wait());
+  if (::WinHttpSetTimeouts(session, step, step, step, step) == 0) return failed(0);
+  HINTERNET connection = ::WinHttpConnect(session, target.host.c_str(), target.port, 0);
+  if (connection == nullptr) return failed(0);
+  if (!exchange.Keep(exchange.connection, connection)) return cancelledResult(0);
+  HINTERNET request = ::WinHttpOpenRequest(connection, L"GET", target.object.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                           WINHTTP_DEFAULT_ACCEPT_TYPES, target.secure ? WINHTTP_FLAG_SECURE : 0);
+  if (request == nullptr) return failed(0);
+  if (!exchange.Keep(exchange.request, request)) return cancelledResult(0);
+
+  // The handle is checked again before calls that set something on it: once
+  // cancelled, its value may belong to the next page's request.
+  if (exchange.Request() == nullptr) return cancelledResult(0);
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&exchange);
+  (void)::WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+  (void)::WinHttpSetStatusCallback(request, OnStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+  DWORD policy = kRedirectPolicyDisallowHttpsToHttp;
+  (void)::WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+  DWORD responseWait = wait();
+  if (::WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseWait, sizeof responseWait) == 0) {
+    return failed(0);
+  }
+  static const wchar_t kHeaders[] = L"Accept-Encoding: identity\r\n";
+  if (exchange.Request() == nullptr) return cancelledResult(0);
+  if (::WinHttpSendRequest(request, kHeaders, static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) == 0 ||
+      ::WinHttpReceiveResponse(request, nullptr) == 0) {
+    return failed(0);
+  }
+  if (exchange.Request() == nullptr) return cancelledResult(0);
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX) == 0) {
+    return failed(0);
+  }
+  const int code = static_cast<int>(status);
+  // WinHTTP does not follow a redirect from https down to http; it hands
+  // over the redirect itself. Such an answer, or one that came over plain
+  // http after all, fails the page.
+  if (target.secure) {
+    const bool downgrade = code >= 300 && code < 400 && StartsWithNoCase(QueryText(request, WINHTTP_QUERY_LOCATION), L"http:");
+    if (downgrade || StartsWithNoCase(FinalAddress(request), L"http:")) {
+      return {HttpGetEnd::kFailed, code, HttpFailure::kInsecureRedirect, {}};
+    }
+  }
+  if (code == 407) return {HttpGetEnd::kFailed, code, HttpFailure::kProxy, {}};
+  HttpAnswer answer;
+  answer.status = code;
+  answer.contentEncoding = win32::Narrow(QueryText(request, WINHTTP_QUERY_CONTENT_ENCODING));
+  {
+    std::lock_guard<std::mutex> lock(exchange.mutex);
+    if (exchange.cancelled) return cancelledResult(code);
+    if (!receiver.answer(answer)) return {HttpGetEnd::kStopped, code, HttpFailure::kNone, {}};
+  }
+
+  constexpr DWORD kPiece = 1 << 16;
+  auto buffer = std::make_unique<char[]>(kPiece);
+  for (;;) {
+    if (Clock::now() >= deadline) return cancelledResult(code);
+    const HINTERNET current = exchange.Request();
+    if (current == nullptr) return cancelledResult(code);
+    DWORD receiveWait = wait();
+    (void)::WinHttpSetOption(current, WINHTTP_OPTION_RECEIVE_TIMEOUT, &receiveWait, sizeof receiveWait);
+    // Waits for what has come (a read of a whole piece would wait for the
+    // piece, however slowly it trickles in).
+    DWORD ready = 0;
+    if (::WinHttpQueryDataAvailable(current, &ready) == 0) return failed(code);
+    if (ready == 0) return {HttpGetEnd::kComplete, code, HttpFailure::kNone, {}};
+    DWORD got = 0;
+    if (::WinHttpReadData(current, buffer.get(), std::min(ready, kPiece), &got) == 0) return failed(code);
+    if (got == 0) return {HttpGetEnd::kComplete, code, HttpFailure::kNone, {}};
+    // Under the lock: once the caller has cancelled, no piece reaches the
+    // receiver (its file may be gone).
+    std::lock_guard<std::mutex> lock(exchange.mutex);
+    if (exchange.cancelled) return cancelledResult(code);
+    if (!receiver.body(std::string_view(buffer.get(), got))) return {HttpGetEnd::kStopped, code, HttpFailure::kNone, {}};
+  }
 }
 
 }  // namespace
 
 bool HttpGetAvailable() { return true; }
 
-// Synchronous WinHTTP. Its time-outs bound each step; for the whole time
-// every wait is cut to what is left of it, and the time is checked between
-// reads, so that a body that trickles in also ends at the limit.
-// (WinHttpSetTimeouts alone does not end a request whose answer never
-// starts: the response time-out of the request is set as well.)
-HttpGetResult HttpGet(const std::string& address, const HttpGetLimits& limits, const HttpReceiver& receiver) {
+HttpGetResult HttpGet(const std::string& address, const HttpGetLimits& limits, const HttpReceiver& receiver,
+                      const std::function<void()>& pump) {
   const Clock::time_point deadline = Clock::now() + limits.timeLimit;
-  const auto wait = [&] {
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-    return Milliseconds(std::min(limits.networkTimeout, left));
-  };
-
+  const std::wstring wide = win32::Widen(address);
   Target target;
-  if (!Split(win32::Widen(address), target)) {
-    return {HttpGetEnd::kFailed, 0, std::make_error_code(std::errc::invalid_argument)};
+  if (!Split(wide, target)) {
+    return {HttpGetEnd::kFailed, 0, HttpFailure::kOther, std::make_error_code(std::errc::invalid_argument)};
   }
-  Internet session(::WinHttpOpen(L"mimozabs", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                 WINHTTP_NO_PROXY_BYPASS, 0));
-  if (!session) return Failure(0, deadline);
-  const int step = static_cast<int>(wait());
-  if (::WinHttpSetTimeouts(session.get(), step, step, step, step) == 0) return Failure(0, deadline);
-  Internet connection(::WinHttpConnect(session.get(), target.host.c_str(), target.port, 0));
-  if (!connection) return Failure(0, deadline);
-  // WinHTTP follows redirects itself (not from https down to http).
-  Internet request(::WinHttpOpenRequest(connection.get(), L"GET", target.object.c_str(), nullptr,
-                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                        target.secure ? WINHTTP_FLAG_SECURE : 0));
-  if (!request) return Failure(0, deadline);
-  DWORD responseWait = wait();
-  if (::WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseWait,
-                         sizeof responseWait) == 0) {
-    return Failure(0, deadline);
+  auto exchange = std::make_shared<Exchange>();
+  auto result = std::make_shared<HttpGetResult>();
+  // The receiver is used only under the exchange's lock and never after a
+  // cancel, so the helper may outlive this call (a request that WinHTTP
+  // does not let go of after its handles are closed) without touching it.
+  const auto work = [exchange, result, wide, target, limits, deadline, &receiver] {
+    HttpGetResult r = Run(*exchange, wide, target, limits, deadline, receiver);
+    std::lock_guard<std::mutex> lock(exchange->mutex);
+    exchange->CloseAll();
+    *result = r;
+    exchange->done = true;
+    exchange->ended.notify_all();
+  };
+  if (!pump) {
+    work();
+    return *result;
   }
-  if (::WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) == 0 ||
-      ::WinHttpReceiveResponse(request.get(), nullptr) == 0) {
-    return Failure(0, deadline);
+  std::thread helper;
+  try {
+    helper = std::thread(work);
+  } catch (const std::system_error&) {
+    work();
+    return *result;
   }
-  DWORD status = 0;
-  DWORD size = sizeof status;
-  if (::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX) == 0) {
-    return Failure(0, deadline);
-  }
-  const int code = static_cast<int>(status);
-  if (!receiver.status(code)) return {HttpGetEnd::kStopped, code, {}};
-
-  constexpr DWORD kPiece = 1 << 16;
-  auto buffer = std::make_unique<char[]>(kPiece);
-  for (;;) {
-    if (Clock::now() >= deadline) {
-      return {HttpGetEnd::kTimedOut, code, std::make_error_code(std::errc::timed_out)};
+  std::unique_lock<std::mutex> lock(exchange->mutex);
+  try {
+    while (!exchange->done && Clock::now() < deadline) {
+      lock.unlock();
+      pump();
+      lock.lock();
+      exchange->ended.wait_for(lock, kPumpInterval);
     }
-    DWORD receiveWait = wait();
-    (void)::WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &receiveWait, sizeof receiveWait);
-    // Waits for what has come (a read of a whole piece would wait for the
-    // piece, however slowly it trickles in).
-    DWORD ready = 0;
-    if (::WinHttpQueryDataAvailable(request.get(), &ready) == 0) return Failure(code, deadline);
-    if (ready == 0) return {HttpGetEnd::kComplete, code, {}};
-    DWORD got = 0;
-    if (::WinHttpReadData(request.get(), buffer.get(), std::min(ready, kPiece), &got) == 0) {
-      return Failure(code, deadline);
+    if (!exchange->done) {
+      // The time is up in whatever phase the request is: closing its handles
+      // ends the blocked call, which then fails and winds up.
+      exchange->cancelled = true;
+      exchange->CloseAll();
+      const Clock::time_point grace = Clock::now() + kCancelGrace;
+      while (!exchange->done && Clock::now() < grace) {
+        lock.unlock();
+        pump();
+        lock.lock();
+        exchange->ended.wait_for(lock, kPumpInterval);
+      }
     }
-    if (got == 0) return {HttpGetEnd::kComplete, code, {}};
-    if (!receiver.body(std::string_view(buffer.get(), got))) return {HttpGetEnd::kStopped, code, {}};
+  } catch (...) {
+    // A pump that throws ends the request as the time limit would; the
+    // helper winds up on its own, touching nothing of the caller's.
+    if (!lock.owns_lock()) lock.lock();
+    exchange->cancelled = true;
+    exchange->CloseAll();
+    lock.unlock();
+    helper.detach();
+    throw;
   }
+  const bool done = exchange->done;
+  lock.unlock();
+  if (done) {
+    helper.join();
+    if (exchange->cancelled) {
+      return {HttpGetEnd::kTimedOut, result->status, HttpFailure::kTimedOut, std::make_error_code(std::errc::timed_out)};
+    }
+    return *result;
+  }
+  helper.detach();
+  return {HttpGetEnd::kTimedOut, 0, HttpFailure::kTimedOut, std::make_error_code(std::errc::timed_out)};
 }
 
 }  // namespace mimozabs
