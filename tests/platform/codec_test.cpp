@@ -95,7 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                     SjisBrokenCase{"LeadBeforeControl", "\x82\x0A" "b", "?\nb"},
                     SjisBrokenCase{"UnmappedPair", "\x85\x40" "b", "?b"},
                     SjisBrokenCase{"UnmappedSingle", "\x80" "b", "?b"},
-                    SjisBrokenCase{"TrailBackslash", "\x83\x5C", "ソ"}),
+                    SjisBrokenCase{"TrailBackslash", "\x83\x5C", "ソ"},
+                    // 0x7F lies between the two trail ranges: the lead byte
+                    // alone is broken and DEL is read again as itself.
+                    SjisBrokenCase{"LeadBeforeDel", "\x81\x7F", "?\x7F"},
+                    SjisBrokenCase{"LeadBeforeLastTrail", "\x81\xFC", "◯"},
+                    SjisBrokenCase{"LeadBeforeByteAboveTrails", "\x81\xFD", "??"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
