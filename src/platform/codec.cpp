@@ -99,6 +99,7 @@ SjisForms::SjisForms(const std::vector<Replacement>& replacements)
         replacements_.size() == kMostReplacements) {
       throw std::invalid_argument("SjisForms: a replacement the converter cannot write");
     }
+    if (r.bytes.size() > Utf8Length(r.code_point)) growth_ = 2;
     const auto entry = static_cast<std::uint16_t>(kReplaced + replacements_.size());
     replacements_.push_back(r.bytes);
     if (r.code_point < 0x10000) {
@@ -113,7 +114,11 @@ SjisForms::SjisForms(const std::vector<Replacement>& replacements)
   bmp_ = ownBmp_.data();
 }
 
-inline char* SjisForms::PutEntry(std::uint16_t entry, char* out) const {
+namespace {
+
+// Writes one entry of an SjisForms table: a byte, a pair, "?", or a
+// replacement. The one place that writes a character's form.
+inline char* PutEntry(std::uint16_t entry, const std::string* replacements, char* out) {
   if (entry < 0x100) {
     *out++ = static_cast<char>(entry);
   } else if (entry < kReplaced) {
@@ -122,21 +127,23 @@ inline char* SjisForms::PutEntry(std::uint16_t entry, char* out) const {
   } else if (entry == kNoSjisForm) {
     *out++ = '?';
   } else {
-    const std::string& bytes = replacements_[entry - kReplaced];
+    const std::string& bytes = replacements[entry - kReplaced];
     std::memcpy(out, bytes.data(), bytes.size());
     out += bytes.size();
   }
   return out;
 }
 
+}  // namespace
+
 char* SjisForms::Put(char32_t code_point, char* out) const {
-  if (code_point < 0x10000) return PutEntry(bmp_[code_point], out);
+  if (code_point < 0x10000) return PutEntry(bmp_[code_point], replacements_.data(), out);
   // Above U+FFFF only a replacement has a form.
   const auto found = std::upper_bound(
       aboveBmp_.begin(), aboveBmp_.end(), code_point,
       [](char32_t cp, const auto& replaced) { return cp < replaced.first; });
   if (found != aboveBmp_.begin() && std::prev(found)->first == code_point) {
-    return PutEntry(std::prev(found)->second, out);
+    return PutEntry(std::prev(found)->second, replacements_.data(), out);
   }
   *out++ = '?';
   return out;
@@ -223,6 +230,8 @@ std::size_t Utf8IllFormedLength(std::string_view text, std::size_t pos) {
 
 namespace {
 
+constexpr std::size_t kChunk = 16 * 1024;  // input bytes per growth of the output
+
 // A byte that can never start a UTF-8 character.
 bool NeverStarts(unsigned char b) { return (b >= 0x80 && b <= 0xC1) || b >= 0xF5; }
 
@@ -272,11 +281,15 @@ bool AppendUtf8AsSjis(std::string_view utf8, const SjisForms& forms, BrokenUtf8 
   const std::size_t n = utf8.size();
   std::size_t i = 0;
   // The output grows a chunk at a time: room for the chunk's worst case (no
-  // character grows beyond twice its UTF-8 bytes, plus one character that
-  // starts in the chunk and ends past it, and the eight bytes of an ASCII
-  // word), so that a long text never zero-fills twice its length ahead of
-  // the writing.
-  constexpr std::size_t kChunk = 16 * 1024;
+  // character grows beyond Growth() times its UTF-8 bytes, at most twice),
+  // plus one character that starts in the chunk and ends past it and the
+  // eight bytes of an ASCII word, so that a long text never zero-fills
+  // twice its length ahead of the writing.
+  const std::size_t growth = forms.Growth();
+  // Held here: the writes through char* could otherwise make every look-up
+  // read the table's address again.
+  const std::uint16_t* const bmp = forms.bmp_;
+  const std::string* const replacements = forms.replacements_.data();
   std::size_t written = out.size();
   char* dst = nullptr;
   std::size_t limit = 0;
@@ -284,7 +297,7 @@ bool AppendUtf8AsSjis(std::string_view utf8, const SjisForms& forms, BrokenUtf8 
     if (i >= limit) {
       if (dst != nullptr) written = static_cast<std::size_t>(dst - out.data());
       limit = std::min(n, i + kChunk);
-      out.resize(written + 2 * (limit - i) + 8);
+      out.resize(written + growth * (limit - i) + 8);
       dst = out.data() + written;
     }
     const unsigned char b = src[i];
@@ -298,7 +311,7 @@ bool AppendUtf8AsSjis(std::string_view utf8, const SjisForms& forms, BrokenUtf8 
         IsContinuation(src[i + 2])) {
       const char32_t cp = (b & 0x0Fu) << 12 | (src[i + 1] & 0x3Fu) << 6 | (src[i + 2] & 0x3Fu);
       i += 3;
-      dst = forms.Put(cp, dst);
+      dst = PutEntry(bmp[cp], replacements, dst);
       continue;
     }
     char32_t cp;
@@ -310,14 +323,16 @@ bool AppendUtf8AsSjis(std::string_view utf8, const SjisForms& forms, BrokenUtf8 
       continue;
     }
     i += size;
-    dst = forms.Put(cp, dst);
+    dst = cp < 0x10000 ? PutEntry(bmp[cp], replacements, dst) : forms.Put(cp, dst);
   }
   if (dst != nullptr) out.resize(static_cast<std::size_t>(dst - out.data()));
   return true;
 }
 
 std::string Utf8ToSjis(std::string_view utf8) {
+  // The plain forms never outgrow the UTF-8: the chunks' room fits in this.
   std::string out;
+  out.reserve(utf8.size() + 8);
   AppendUtf8AsSjis(utf8, SjisForms::Plain(), BrokenUtf8::kQuestionMark, out);
   return out;
 }

@@ -29,6 +29,12 @@ void AppendSjisOf(char32_t code_point, std::string& out);
 inline constexpr std::uint16_t kNoSjisForm = 0xFFFF;
 const std::uint16_t* BmpToSjisTable();
 
+// What the converter does with a broken UTF-8 sequence.
+enum class BrokenUtf8 {
+  kQuestionMark,  // every maximal ill-formed part becomes one "?"
+  kRefuse,        // a byte that never starts a character becomes "?", any other break fails
+};
+
 // How a converter writes each code point in code page 932: its own form
 // (a byte, a lead and trail byte, or "?" where it has none, also above
 // U+FFFF), or, for the code points a caller names, bytes of its choosing.
@@ -48,24 +54,23 @@ class SjisForms {
   SjisForms(const SjisForms&) = delete;
   SjisForms& operator=(const SjisForms&) = delete;
 
-  // Writes the form of `code_point` at `out` (room for twice its UTF-8
-  // length) and returns the end of what it wrote.
+  // Writes the form of `code_point` at `out` (room for Growth() times its
+  // UTF-8 length) and returns the end of what it wrote.
   char* Put(char32_t code_point, char* out) const;
+  // The most bytes a form takes per byte of UTF-8: 1 for the plain forms
+  // (none is longer than its UTF-8), 2 with a replacement that grows.
+  std::size_t Growth() const { return growth_; }
 
  private:
   explicit SjisForms(const std::uint16_t* bmp) : bmp_(bmp) {}
-  char* PutEntry(std::uint16_t entry, char* out) const;
+  // The converter reads the table itself, keeping it in a register.
+  friend bool AppendUtf8AsSjis(std::string_view, const SjisForms&, BrokenUtf8, std::string&);
 
   const std::uint16_t* bmp_ = nullptr;  // the form, kNoSjisForm, or kReplaced + index
+  std::size_t growth_ = 1;
   std::vector<std::uint16_t> ownBmp_;   // bmp_ when some BMP code point is replaced
   std::vector<std::string> replacements_;
   std::vector<std::pair<char32_t, std::uint16_t>> aboveBmp_;  // sorted, with their index
-};
-
-// What the converter does with a broken UTF-8 sequence.
-enum class BrokenUtf8 {
-  kQuestionMark,  // every maximal ill-formed part becomes one "?"
-  kRefuse,        // a byte that never starts a character becomes "?", any other break fails
 };
 
 // Appends the code page 932 form of `utf8` to `out`, each code point written
