@@ -19,8 +19,8 @@ inline constexpr std::chrono::hours kLeftoverTempFileAge{1};
 // kLeftoverTempFileAge ago.
 bool IsLeftoverTempFile(const FileAge& file);
 
-// Removes from `tempFolder` (ending in "/") the files of this user whose names have exactly
-// the form of the program's temporary files and that IsLeftoverTempFile takes; returns how many went. Call it only while
+// Removes from `tempFolder` (ending in "/") the files of this user that
+// IsLeftoverTempFile takes; returns how many went. Call it only while
 // this process holds the single-instance mark, so that no other pass of this
 // program is using one. A folder that cannot be listed or a file that cannot
 // be removed is left as it is, unreported: the pass does not depend on it.
