@@ -27,12 +27,14 @@ inline std::vector<std::size_t> CharacterStarts(const std::string& text) {
   return starts;
 }
 
-// True when the 1-based position falls on the second byte of a character.
-inline bool IsSecondByte(const std::string& text, std::size_t position) {
+// For every 1-based position of the text (index 0 unused): true when it
+// falls on the second byte of a character.
+inline std::vector<bool> SecondBytes(const std::string& text) {
+  std::vector<bool> second(text.size() + 1, false);
   for (std::size_t start : CharacterStarts(text)) {
-    if (start + 2 == position && IsLead(text[start]) && start + 1 < text.size()) return true;
+    if (IsLead(text[start]) && start + 1 < text.size()) second[start + 2] = true;
   }
-  return false;
+  return second;
 }
 
 // The first match at a character start, walking every character start.

@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/codec.h"
 #include "text/byte_literal.h"
@@ -184,8 +185,9 @@ TEST(IsTrailByteTest, AgreesWithAForwardWalkOnRandomTexts) {
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     for (std::size_t i = 0, n = 1 + rng() % 12; i < n; ++i) text += alphabet[rng() % alphabet.size()];
+    const std::vector<bool> second = literal::SecondBytes(text);
     for (std::size_t position = 1; position <= text.size(); ++position) {
-      ASSERT_EQ(IsTrailByte(text, position), literal::IsSecondByte(text, position))
+      ASSERT_EQ(IsTrailByte(text, position), second[position])
           << ::testing::PrintToString(text) << " at " << position;
     }
   }
