@@ -128,7 +128,9 @@ TEST(SjisFormsTest, ReplacementsAreWrittenInsteadOfTheirForms) {
     std::string out = "x";
     const bool converted = AppendUtf8AsSjis(c.utf8, forms, BrokenUtf8::kRefuse, out);
     EXPECT_EQ(converted, !c.sjis.empty()) << c.utf8;
-    if (converted) EXPECT_EQ(out, "x" + c.sjis) << c.utf8;
+    if (converted) {
+      EXPECT_EQ(out, "x" + c.sjis) << c.utf8;
+    }
   }
   std::string out;
   EXPECT_TRUE(AppendUtf8AsSjis("\x80\xE3\x81" "a", forms, BrokenUtf8::kQuestionMark, out));
