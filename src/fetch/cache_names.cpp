@@ -23,18 +23,7 @@ Ymd Split(Date day) {
 
 std::string CacheFolder(const std::string& dataDir) { return JoinPath(JoinPath(dataDir, "Cache"), "BSD"); }
 
-std::string MonthDayText(Date day) {
-  const Ymd d = Split(day);
-  char text[8];
-  std::snprintf(text, sizeof text, "%02u%02u", d.month % 100, d.day % 100);
-  return text;
-}
-
-std::string CacheFileName(int panel, Date day, int hour) {
-  char text[40];
-  std::snprintf(text, sizeof text, "mimozabs%d%s%02d.html", panel, MonthDayText(day).c_str(), hour);
-  return text;
-}
+std::string CacheFileName(int panel, Date day, int hour) { return CachePageName::Of(panel, day, hour).Format(); }
 
 std::string CacheFilePath(const std::string& dataDir, int panel, Date day, int hour) {
   return JoinPath(CacheFolder(dataDir), CacheFileName(panel, day, hour));

@@ -5,17 +5,15 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "text/cache_page_name.h"
 
 namespace mimozabs {
-
-// Every cache file of this plug-in ("?" is one character).
-inline constexpr const char kCachePagePattern[] = "mimozabs???????.html";
 
 // The cache folder below the data folder (no trailing "/"): DataDir + "/Cache/BSD".
 std::string CacheFolder(const std::string& dataDir);
 
-// "mimozabs", the panel digit, the day as mmdd, the hour as two digits,
-// ".html": panel 2, 5 January, 17:00 gives mimozabs2010517.html.
+// CachePageName::Of(panel, day, hour).Format(): panel 2, 5 January, 17:00
+// gives mimozabs2010517.html.
 std::string CacheFileName(int panel, Date day, int hour);
 
 // CacheFolder(dataDir) + "/" + CacheFileName(...).
@@ -23,8 +21,5 @@ std::string CacheFilePath(const std::string& dataDir, int panel, Date day, int h
 
 // base + "/chart/bs" + panel + ".action?head=" + yyyymmdd + hh + "00&span=12".
 std::string ChartPageAddress(const std::string& base, int panel, Date day, int hour);
-
-// The month and day of a date as "mmdd".
-std::string MonthDayText(Date day);
 
 }  // namespace mimozabs

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "fetch/cache_names.h"
 #include "fetch/day_text.h"
@@ -117,17 +118,21 @@ int ReadDayCount(const HostSettings& settings) {
 void PurgeCache(DownloadInputs& in) {
   in.flags.SkipRequested = false;
   const Date start = SaturdayBefore(in.clock.Today());
-  std::vector<std::string> kept;
-  for (int i = 0; i <= kPurgeWindowDays; ++i) kept.push_back(MonthDayText(start + days(i)));
+  std::vector<std::chrono::month_day> kept;
+  for (int i = 0; i <= kPurgeWindowDays; ++i) {
+    const std::chrono::year_month_day day{start + days(i)};
+    kept.push_back(day.month() / day.day());
+  }
 
   const std::string folder = CacheFolder(in.dataDir);
   auto names = ListFiles(folder, kCachePagePattern);
   if (!names) return;  // no cache folder: nothing to purge
-  constexpr std::size_t kMonthDayAt = 9;  // after "mimozabs" and the panel digit
   for (const std::string& name : *names) {
     if (in.flags.StopRequested || in.flags.SkipRequested) break;
-    const std::string monthDay = name.substr(kMonthDayAt, 4);
-    if (!Contains(kept, monthDay)) {
+    // A name that is no page name of the pass has no day in the window.
+    const std::optional<CachePageName> page = CachePageName::Parse(name);
+    if (!page || std::find(kept.begin(), kept.end(),
+                           std::chrono::month{page->month} / std::chrono::day{page->day}) == kept.end()) {
       (void)RemoveFile(JoinPath(folder, name));  // a failed delete waits for the next pass
     }
     in.view.ProcessPendingMessages();

@@ -5,12 +5,16 @@
 
 namespace mimozabs {
 
+bool IsLeftoverTempFile(const FileAge& file) {
+  return IsTempFileName(file.name) && file.age >= kLeftoverTempFileAge;
+}
+
 int RemoveLeftoverTempFiles(const std::string& tempFolder) {
   const Result<std::vector<FileAge>> files = ListOwnFilesWithAge(tempFolder, "_v*.tmp");
   if (!files) return 0;
   int removed = 0;
   for (const FileAge& file : *files) {
-    if (!IsTempFileName(file.name) || file.age < kLeftoverTempFileAge) continue;
+    if (!IsLeftoverTempFile(file)) continue;
     if (!RemoveFile(tempFolder + file.name)) ++removed;
   }
   return removed;

@@ -7,14 +7,20 @@
 #include <chrono>
 #include <string>
 
+#include "platform/files.h"
+
 namespace mimozabs {
 
 // A temporary file younger than this may still be in use.
 inline constexpr std::chrono::hours kLeftoverTempFileAge{1};
 
-// Removes from `tempFolder` (ending in "/") the files of this user whose names have exactly
-// the form of the program's temporary files and that were last written at
-// least kLeftoverTempFileAge ago; returns how many went. Call it only while
+// True for a listed file that the clean-up removes: a name of exactly the
+// form of the program's temporary files, last written at least
+// kLeftoverTempFileAge ago.
+bool IsLeftoverTempFile(const FileAge& file);
+
+// Removes from `tempFolder` (ending in "/") the files of this user that
+// IsLeftoverTempFile takes; returns how many went. Call it only while
 // this process holds the single-instance mark, so that no other pass of this
 // program is using one. A folder that cannot be listed or a file that cannot
 // be removed is left as it is, unreported: the pass does not depend on it.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -21,6 +22,7 @@
 #include "platform/temp_files.h"
 #include "store/date_time_text.h"
 #include "store/station_tables.h"
+#include "text/cache_page_name.h"
 #include "text/date_text.h"
 #include "text/int_text.h"
 #include "text/page_convert.h"
@@ -53,10 +55,6 @@ const Literals& L() {
 }
 
 const std::string& DashBar() { return L().bar; }
-
-std::string FileName(const std::string& path) {
-  return std::string(FileNameOf(path));
-}
 
 // A date from numbers that may be out of range; nothing when they form no
 // valid date.
@@ -262,9 +260,11 @@ class ChartPageReader : public THTMLNodeSink {
   }
 
   void SetPageBaseFromFileName() {
-    CachePageMonthDay(path_, file_month_, file_day_);
-    const std::string name = FileName(path_);
-    if (name.size() >= 13) file_digits_ = name.substr(9, 4);
+    if (const std::optional<CachePageName> page = CachePageName::Parse(FileNameOf(path_))) {
+      file_month_ = static_cast<int>(page->month);
+      file_day_ = static_cast<int>(page->day);
+      file_digits_ = page->MonthDay();
+    }
     int year = ExtractYear(now_);
     if (file_month_ < ExtractMonth(now_)) ++year;
     pageBase_ = DateOrFallback(MakeDate(year, file_month_, file_day_), year);
@@ -553,16 +553,10 @@ class ChartPageReader : public THTMLNodeSink {
 }  // namespace
 
 bool CachePageMonthDay(const std::string& path, int& month, int& day) {
-  const std::string name = FileName(path);
-  month = 0;
-  day = 0;
-  if (name.size() != 20 || name.compare(0, 8, "mimozabs") != 0 ||
-      name.compare(15, 5, ".html") != 0) {
-    return false;
-  }
-  month = TextToIntDef(std::string_view(name).substr(9, 2), 0);
-  day = TextToIntDef(std::string_view(name).substr(11, 2), 0);
-  return true;
+  const std::optional<CachePageName> page = CachePageName::Parse(FileNameOf(path));
+  month = page ? static_cast<int>(page->month) : 0;
+  day = page ? static_cast<int>(page->day) : 0;
+  return page.has_value();
 }
 
 int ParseChartPage(const std::string& path, ChartPageContext& context) {

@@ -13,12 +13,11 @@
 #include "store/date_time_text.h"
 #include "store/programme_table.h"
 #include "store/station_tables.h"
+#include "text/cache_page_name.h"
 #include "text/extension_notice.h"
 
 namespace mimozabs {
 namespace {
-
-constexpr const char kCachePagePattern[] = "mimozabs???????.html";
 
 void Require(const TableStatus& status) {
   if (!status.ok()) throw std::runtime_error(status.message);
@@ -95,10 +94,13 @@ bool Fetched(const std::vector<std::string>& pages, const std::string& path) {
   return false;
 }
 
+// "mm月dd日を解析中・・・" for the page's month and day digits (a fetched
+// page always has a name the pass made).
 std::string ParsingLabel(const std::string& name) {
   static const std::string month = Sj(u8"月");
   static const std::string rest = Sj(u8"日を解析中・・・");
-  return name.substr(9, 2) + month + name.substr(11, 2) + rest;
+  const CachePageName page = CachePageName::Parse(name).value_or(CachePageName{});
+  return page.MonthDigits() + month + page.DayDigits() + rest;
 }
 
 // Reads one page. A page that cannot be read or converted (held by another

@@ -15,7 +15,11 @@
 // anything else (or by nothing) becomes "?" and the next byte is read again.
 #include "platform/codec.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
 
 #include "platform/cp932_tables.inc"
 
@@ -66,20 +70,88 @@ bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 const std::uint16_t* BmpToSjisTable() { return cp932::kBmpToSjis; }
 
-void AppendSjisOf(char32_t code_point, std::string& out) {
-  if (code_point >= 0x10000) {
-    out.push_back('?');
-    return;
+namespace {
+
+// SjisForms' entries from here on name a replacement; no lead byte reaches
+// 0xFD, so no code page 932 form is among them.
+constexpr std::uint16_t kReplaced = 0xFD00;
+static_assert(kNoSjisForm >= kReplaced);
+constexpr std::size_t kMostReplacements = kNoSjisForm - kReplaced;
+
+std::size_t Utf8Length(char32_t code_point) {
+  return code_point < 0x80 ? 1 : code_point < 0x800 ? 2 : code_point < 0x10000 ? 3 : 4;
+}
+
+}  // namespace
+
+const SjisForms& SjisForms::Plain() {
+  static const SjisForms forms(cp932::kBmpToSjis);
+  return forms;
+}
+
+SjisForms::SjisForms(const std::vector<Replacement>& replacements)
+    : ownBmp_(cp932::kBmpToSjis, cp932::kBmpToSjis + 0x10000) {
+  for (const Replacement& r : replacements) {
+    // ASCII is copied as it is, never looked up.
+    if (r.code_point < 0x80 || r.code_point > 0x10FFFF ||
+        (r.code_point >= 0xD800 && r.code_point <= 0xDFFF) ||
+        r.bytes.size() > 2 * Utf8Length(r.code_point) ||
+        replacements_.size() == kMostReplacements) {
+      throw std::invalid_argument("SjisForms: a replacement the converter cannot write");
+    }
+    if (r.bytes.size() > Utf8Length(r.code_point)) growth_ = 2;
+    const auto entry = static_cast<std::uint16_t>(kReplaced + replacements_.size());
+    replacements_.push_back(r.bytes);
+    if (r.code_point < 0x10000) {
+      ownBmp_[r.code_point] = entry;
+    } else {
+      aboveBmp_.emplace_back(r.code_point, entry);
+    }
   }
-  const std::uint16_t value = cp932::kBmpToSjis[code_point];
-  if (value == kNoSjisForm) {
-    out.push_back('?');
-  } else if (value < 0x100) {
-    out.push_back(static_cast<char>(value));
+  // A code point named twice: the later replacement counts.
+  std::stable_sort(aboveBmp_.begin(), aboveBmp_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  bmp_ = ownBmp_.data();
+}
+
+namespace {
+
+// Writes one entry of an SjisForms table: a byte, a pair, "?", or a
+// replacement. The one place that writes a character's form.
+inline char* PutEntry(std::uint16_t entry, const std::string* replacements, char* out) {
+  if (entry < 0x100) {
+    *out++ = static_cast<char>(entry);
+  } else if (entry < kReplaced) {
+    *out++ = static_cast<char>(entry >> 8);
+    *out++ = static_cast<char>(entry & 0xFF);
+  } else if (entry == kNoSjisForm) {
+    *out++ = '?';
   } else {
-    out.push_back(static_cast<char>(value >> 8));
-    out.push_back(static_cast<char>(value & 0xFF));
+    const std::string& bytes = replacements[entry - kReplaced];
+    std::memcpy(out, bytes.data(), bytes.size());
+    out += bytes.size();
   }
+  return out;
+}
+
+}  // namespace
+
+char* SjisForms::Put(char32_t code_point, char* out) const {
+  if (code_point < 0x10000) return PutEntry(bmp_[code_point], replacements_.data(), out);
+  // Above U+FFFF only a replacement has a form.
+  const auto found = std::upper_bound(
+      aboveBmp_.begin(), aboveBmp_.end(), code_point,
+      [](char32_t cp, const auto& replaced) { return cp < replaced.first; });
+  if (found != aboveBmp_.begin() && std::prev(found)->first == code_point) {
+    return PutEntry(std::prev(found)->second, replacements_.data(), out);
+  }
+  *out++ = '?';
+  return out;
+}
+
+void AppendSjisOf(char32_t code_point, std::string& out) {
+  char form[8];
+  out.append(form, SjisForms::Plain().Put(code_point, form));
 }
 
 std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& code_point) {
@@ -156,30 +228,112 @@ std::size_t Utf8IllFormedLength(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-std::string Utf8ToSjis(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  const auto* data = reinterpret_cast<const unsigned char*>(utf8.data());
-  std::size_t i = 0;
+namespace {
+
+constexpr std::size_t kChunk = 16 * 1024;  // input bytes per growth of the output
+
+// A byte that can never start a UTF-8 character.
+bool NeverStarts(unsigned char b) { return (b >= 0x80 && b <= 0xC1) || b >= 0xF5; }
+
+// Copies the run of ASCII that starts at src[i] (a byte below 0x80), up to
+// `limit`, to `dst`, and returns where the run ends. Eight bytes at a time
+// while it lasts: the word that ends it is written whole (the output has
+// room for eight bytes more) and only its bytes before the first high byte
+// are kept.
+std::size_t CopyAsciiRun(const unsigned char* src, std::size_t i, std::size_t limit, char*& dst) {
+  while (i + 8 <= limit) {
+    std::uint64_t word;
+    std::memcpy(&word, src + i, 8);
+    std::memcpy(dst, &word, 8);
+    const std::uint64_t high = word & 0x8080808080808080u;
+    if (high != 0) {
+      const std::size_t ascii = std::endian::native == std::endian::little
+                                    ? static_cast<std::size_t>(std::countr_zero(high)) / 8
+                                    : static_cast<std::size_t>(std::countl_zero(high)) / 8;
+      dst += ascii;
+      return i + ascii;
+    }
+    dst += 8;
+    i += 8;
+  }
+  if (std::endian::native == std::endian::little && i < limit && limit >= 8) {
+    // The last bytes before the limit: the eight that end there, shifted so
+    // that the ones before i drop out.
+    const std::size_t left = limit - i;
+    std::uint64_t word;
+    std::memcpy(&word, src + limit - 8, 8);
+    word >>= 8 * (8 - left);
+    std::memcpy(dst, &word, 8);
+    const std::uint64_t high = word & 0x8080808080808080u;
+    const std::size_t ascii = high != 0 ? static_cast<std::size_t>(std::countr_zero(high)) / 8 : left;
+    dst += ascii;
+    i += ascii;
+  }
+  while (i < limit && src[i] < 0x80) *dst++ = static_cast<char>(src[i++]);
+  return i;
+}
+
+}  // namespace
+
+bool AppendUtf8AsSjis(std::string_view utf8, const SjisForms& forms, BrokenUtf8 broken,
+                      std::string& out) {
+  const auto* src = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
+  std::size_t i = 0;
+  // The output grows a chunk at a time: room for the chunk's worst case (no
+  // character grows beyond Growth() times its UTF-8 bytes, at most twice),
+  // plus one character that starts in the chunk and ends past it and the
+  // eight bytes of an ASCII word, so that a long text never zero-fills
+  // twice its length ahead of the writing.
+  const std::size_t growth = forms.Growth();
+  // Held here: the writes through char* could otherwise make every look-up
+  // read the table's address again.
+  const std::uint16_t* const bmp = forms.bmp_;
+  const std::string* const replacements = forms.replacements_.data();
+  std::size_t written = out.size();
+  char* dst = nullptr;
+  std::size_t limit = 0;
   while (i < n) {
-    if (data[i] < 0x80) {
-      std::size_t j = i + 1;
-      while (j < n && data[j] < 0x80) ++j;
-      out.append(utf8.data() + i, j - i);
-      i = j;
+    if (i >= limit) {
+      if (dst != nullptr) written = static_cast<std::size_t>(dst - out.data());
+      limit = std::min(n, i + kChunk);
+      out.resize(written + growth * (limit - i) + 8);
+      dst = out.data() + written;
+    }
+    const unsigned char b = src[i];
+    if (b < 0x80) {
+      i = CopyAsciiRun(src, i, limit, dst);
+      continue;
+    }
+    // The common three-byte characters (Japanese text), decoded in place;
+    // E0 and ED have narrower second bytes and take the general path.
+    if (b >= 0xE1 && b != 0xED && b <= 0xEF && i + 2 < n && IsContinuation(src[i + 1]) &&
+        IsContinuation(src[i + 2])) {
+      const char32_t cp = (b & 0x0Fu) << 12 | (src[i + 1] & 0x3Fu) << 6 | (src[i + 2] & 0x3Fu);
+      i += 3;
+      dst = PutEntry(bmp[cp], replacements, dst);
       continue;
     }
     char32_t cp;
     const std::size_t size = DecodeUtf8(utf8, i, cp);
     if (size == 0) {
-      out.push_back('?');
-      i += Utf8IllFormedLength(utf8, i);
+      if (broken == BrokenUtf8::kRefuse && !NeverStarts(b)) return false;
+      *dst++ = '?';
+      i += Utf8IllFormedLength(utf8, i);  // one byte for a byte that never starts
       continue;
     }
-    AppendSjisOf(cp, out);
     i += size;
+    dst = cp < 0x10000 ? PutEntry(bmp[cp], replacements, dst) : forms.Put(cp, dst);
   }
+  if (dst != nullptr) out.resize(static_cast<std::size_t>(dst - out.data()));
+  return true;
+}
+
+std::string Utf8ToSjis(std::string_view utf8) {
+  // The plain forms never outgrow the UTF-8: the chunks' room fits in this.
+  std::string out;
+  out.reserve(utf8.size() + 8);
+  AppendUtf8AsSjis(utf8, SjisForms::Plain(), BrokenUtf8::kQuestionMark, out);
   return out;
 }
 

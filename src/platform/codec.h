@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace mimozabs {
 
@@ -26,6 +28,56 @@ void AppendSjisOf(char32_t code_point, std::string& out);
 // kNoSjisForm. Compiled in; valid for the life of the program.
 inline constexpr std::uint16_t kNoSjisForm = 0xFFFF;
 const std::uint16_t* BmpToSjisTable();
+
+// What the converter does with a broken UTF-8 sequence.
+enum class BrokenUtf8 {
+  kQuestionMark,  // every maximal ill-formed part becomes one "?"
+  kRefuse,        // a byte that never starts a character becomes "?", any other break fails
+};
+
+// How a converter writes each code point in code page 932: its own form
+// (a byte, a lead and trail byte, or "?" where it has none, also above
+// U+FFFF), or, for the code points a caller names, bytes of its choosing.
+// One table entry per BMP code point, so a character costs one look-up.
+class SjisForms {
+ public:
+  // The plain forms of code page 932.
+  static const SjisForms& Plain();
+  // The plain forms, but `bytes` (possibly none) for each named code point.
+  // The bytes may be at most twice as long as the code point's UTF-8 form,
+  // the room the converter keeps per input byte.
+  struct Replacement {
+    char32_t code_point;
+    std::string bytes;
+  };
+  explicit SjisForms(const std::vector<Replacement>& replacements);
+  SjisForms(const SjisForms&) = delete;
+  SjisForms& operator=(const SjisForms&) = delete;
+
+  // Writes the form of `code_point` at `out` (room for Growth() times its
+  // UTF-8 length) and returns the end of what it wrote.
+  char* Put(char32_t code_point, char* out) const;
+  // The most bytes a form takes per byte of UTF-8: 1 for the plain forms
+  // (none is longer than its UTF-8), 2 with a replacement that grows.
+  std::size_t Growth() const { return growth_; }
+
+ private:
+  explicit SjisForms(const std::uint16_t* bmp) : bmp_(bmp) {}
+  // The converter reads the table itself, keeping it in a register.
+  friend bool AppendUtf8AsSjis(std::string_view, const SjisForms&, BrokenUtf8, std::string&);
+
+  const std::uint16_t* bmp_ = nullptr;  // the form, kNoSjisForm, or kReplaced + index
+  std::size_t growth_ = 1;
+  std::vector<std::uint16_t> ownBmp_;   // bmp_ when some BMP code point is replaced
+  std::vector<std::string> replacements_;
+  std::vector<std::pair<char32_t, std::uint16_t>> aboveBmp_;  // sorted, with their index
+};
+
+// Appends the code page 932 form of `utf8` to `out`, each code point written
+// as `forms` says. Gives false only for a break that kRefuse refuses; `out`
+// then holds garbage past its old size.
+bool AppendUtf8AsSjis(std::string_view utf8, const SjisForms& forms, BrokenUtf8 broken,
+                      std::string& out);
 
 // Decodes the character that starts at text[pos] (pos < text.size()) as
 // RFC 3629 defines UTF-8. Returns its length in bytes and sets `code_point`,

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstdint>
-#include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "platform/codec.h"
 #include "platform/files.h"
@@ -53,192 +51,35 @@ constexpr std::array<PageSubstitution, kPageSubstitutionCount> kSubstitutions = 
     {"\U0001F14D", ""},      // squared SS
 }};
 
-// The substitutions by code point, their replacements already in Shift-JIS.
-struct SubstitutionMap {
-  static constexpr char32_t kSquaredFirst = 0x1F211;
-  static constexpr char32_t kSquaredLast = 0x1F22F;
-  std::string minus, wave_dash, secret, squared_ss;
-  std::array<std::string, kSquaredLast - kSquaredFirst + 1> squared;
-};
-
 char32_t CodePointOf(std::string_view utf8) {
   char32_t cp = 0;
   DecodeUtf8(utf8, 0, cp);
   return cp;
 }
 
-const SubstitutionMap& Substitutions() {
-  static const SubstitutionMap map = [] {
-    SubstitutionMap m;
+// The code page 932 forms with the substitutions, their replacements
+// already in Shift-JIS.
+const SjisForms& SubstitutedForms() {
+  static const SjisForms forms([] {
+    std::vector<SjisForms::Replacement> replacements;
     for (const auto& s : kSubstitutions) {
-      const char32_t cp = CodePointOf(s.pattern);
-      const std::string sjis = Utf8ToSjis(s.replacement);
-      if (cp == 0x2212) {
-        m.minus = sjis;
-      } else if (cp == 0x301C) {
-        m.wave_dash = sjis;
-      } else if (cp == 0x3299) {
-        m.secret = sjis;
-      } else if (cp == 0x1F14D) {
-        m.squared_ss = sjis;
-      } else {
-        m.squared[cp - SubstitutionMap::kSquaredFirst] = sjis;
-      }
+      replacements.push_back({CodePointOf(s.pattern), Utf8ToSjis(s.replacement)});
     }
-    return m;
-  }();
-  return map;
+    return replacements;
+  }());
+  return forms;
 }
 
-// A byte that can never start a UTF-8 character.
-bool NeverStarts(unsigned char b) { return (b >= 0x80 && b <= 0xC1) || b >= 0xF5; }
-
 // Converts a line that has no broken sequence after the substitutions or
-// gives false for a line that has one; `out` then holds garbage past `base`.
-// With `substitute` the substitutions are applied by code point on the way
-// (equal to the byte-wise replacements when no lead byte is broken: every
-// pattern is one whole character, so a match is always one decoded
+// gives false for a line that has one; `out` then holds garbage past its old
+// size. With `substitute` the substitutions are applied by code point on the
+// way (equal to the byte-wise replacements when no lead byte is broken:
+// every pattern is one whole character, so a match is always one decoded
 // character, and removing or replacing whole characters never makes a new
 // match).
 bool ConvertLine(std::string_view line, bool substitute, std::string& out) {
-  const std::uint16_t* table = BmpToSjisTable();
-  const SubstitutionMap& map = Substitutions();
-  const auto* src = reinterpret_cast<const unsigned char*>(line.data());
-  const std::size_t n = line.size();
-  std::size_t i = 0;
-  // The output grows a chunk at a time: room for the chunk's worst case (no
-  // character grows beyond twice its UTF-8 bytes, "【文字】" for 4 bytes,
-  // plus one character that starts in the chunk and ends past it), so that
-  // a long line never zero-fills twice its length ahead of the writing.
-  constexpr std::size_t kChunk = 16 * 1024;
-  std::size_t written = out.size();
-  char* dst = nullptr;
-  std::size_t limit = 0;
-  auto put = [&dst](const std::string& text) {
-    std::memcpy(dst, text.data(), text.size());
-    dst += text.size();
-  };
-  auto put_bmp = [&dst, table](char32_t code_point) {
-    const std::uint16_t value = table[code_point];
-    if (value == kNoSjisForm) {
-      *dst++ = '?';
-    } else if (value < 0x100) {
-      *dst++ = static_cast<char>(value);
-    } else {
-      *dst++ = static_cast<char>(value >> 8);
-      *dst++ = static_cast<char>(value & 0xFF);
-    }
-  };
-  while (i < n) {
-    if (i >= limit) {
-      if (dst != nullptr) written = static_cast<std::size_t>(dst - out.data());
-      limit = std::min(n, i + kChunk);
-      out.resize(written + 2 * (limit - i) + 8);
-      dst = out.data() + written;
-    }
-    const unsigned char b = src[i];
-    if (b < 0x80) {
-      // A run of ASCII, eight bytes at a time while it lasts; the word that
-      // ends it is written whole (the output has room for eight bytes more)
-      // and the bytes before its first high byte kept.
-      while (i + 8 <= limit) {
-        std::uint64_t word;
-        std::memcpy(&word, src + i, 8);
-        std::memcpy(dst, &word, 8);
-        const std::uint64_t high = word & 0x8080808080808080u;
-        if (high != 0) {
-          const std::size_t ascii = std::endian::native == std::endian::little
-                                        ? static_cast<std::size_t>(std::countr_zero(high)) / 8
-                                        : static_cast<std::size_t>(std::countl_zero(high)) / 8;
-          dst += ascii;
-          i += ascii;
-          break;
-        }
-        dst += 8;
-        i += 8;
-      }
-      if (std::endian::native == std::endian::little && i + 8 > limit && i < limit &&
-          limit >= 8) {
-        // The last bytes before the limit: the eight that end there, shifted
-        // so that the ones before i drop out.
-        const std::size_t left = limit - i;
-        std::uint64_t word;
-        std::memcpy(&word, src + limit - 8, 8);
-        word >>= 8 * (8 - left);
-        std::memcpy(dst, &word, 8);
-        const std::uint64_t high = word & 0x8080808080808080u;
-        const std::size_t ascii =
-            high != 0 ? static_cast<std::size_t>(std::countr_zero(high)) / 8 : left;
-        dst += ascii;
-        i += ascii;
-      }
-      while (i < limit && src[i] < 0x80) *dst++ = static_cast<char>(src[i++]);
-      continue;
-    }
-    // The common three-byte characters (Japanese text), decoded in place;
-    // E0 and ED have narrower second bytes and take the general path.
-    if (b >= 0xE1 && b != 0xED && b <= 0xEF && i + 2 < n &&
-        (src[i + 1] & 0xC0) == 0x80 && (src[i + 2] & 0xC0) == 0x80) {
-      const char32_t cp3 = (b & 0x0Fu) << 12 | (src[i + 1] & 0x3Fu) << 6 | (src[i + 2] & 0x3Fu);
-      i += 3;
-      if (substitute && (b == 0xE2 || b == 0xE3)) {
-        if (cp3 == 0x2212) {
-          put(map.minus);
-          continue;
-        }
-        if (cp3 == 0x301C) {
-          put(map.wave_dash);
-          continue;
-        }
-        if (cp3 == 0x3299) {
-          put(map.secret);
-          continue;
-        }
-      }
-      put_bmp(cp3);
-      continue;
-    }
-    char32_t cp;
-    const std::size_t size = DecodeUtf8(line, i, cp);
-    if (size == 0) {
-      if (!NeverStarts(b)) return false;
-      *dst++ = '?';
-      ++i;
-      continue;
-    }
-    i += size;
-    if (cp < 0x10000) {
-      if (substitute) {
-        if (cp == 0x2212) {
-          put(map.minus);
-          continue;
-        }
-        if (cp == 0x301C) {
-          put(map.wave_dash);
-          continue;
-        }
-        if (cp == 0x3299) {
-          put(map.secret);
-          continue;
-        }
-      }
-      put_bmp(cp);
-      continue;
-    }
-    if (substitute) {
-      if (cp >= SubstitutionMap::kSquaredFirst && cp <= SubstitutionMap::kSquaredLast) {
-        put(map.squared[cp - SubstitutionMap::kSquaredFirst]);
-        continue;
-      }
-      if (cp == 0x1F14D) {
-        put(map.squared_ss);
-        continue;
-      }
-    }
-    *dst++ = '?';  // above U+FFFF: no Shift-JIS form
-  }
-  if (dst != nullptr) out.resize(static_cast<std::size_t>(dst - out.data()));
-  return true;
+  return AppendUtf8AsSjis(line, substitute ? SubstitutedForms() : SjisForms::Plain(),
+                          BrokenUtf8::kRefuse, out);
 }
 
 }  // namespace

@@ -313,8 +313,11 @@ class PurgeTest : public DownloadPlanTest {
 
 TEST_F(PurgeTest, KeepsMonthDaysFromTheSaturdayBeforeTodayForThreeWeeks) {
   // Wednesday 10 January: kept month-days run from 0106 to 0127.
+  // A name of the listing pattern that is no page name has no day in the
+  // window, even where its bytes after the panel read as one.
   const std::vector<std::string> deleted = {"mimozabs1012805.html", "mimozabs2010505.html",
-                                            "mimozabs3123023.html"};
+                                            "mimozabs3123023.html", "mimozabsx0110yz.html",
+                                            "mimozabs1\xEF\xBC\x90" "11005.html"};
   const std::vector<std::string> kept = {"mimozabs4010623.html", "mimozabs1012711.html",
                                          "mimozabs2011017.html", "other.html",
                                          "mimozabs1012805.htm", "mimozabs10128055.html"};

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "fetch/cache_names.h"
 #include "fetch/fetch_fakes.h"
@@ -154,16 +158,26 @@ TEST_F(DownloaderSiteTest, AnAnswerPastTheSizeLimitCountsAsNothing) {
   EXPECT_TRUE(TempFolderEmpty());
 }
 
+// The site never ends either answer, and wget's own network time-out is set
+// far past the deadline: only the time limit can end the fetch before it.
 TEST_F(DownloaderSiteTest, TheTimeLimitGivesUpASiteThatNeverAnswersOrTrickles) {
   WgetSettings settings;
   settings.timeLimit = 1500ms;
+  settings.networkTimeoutSeconds = 600;
   for (const char* mode : {"mode=hang", "mode=trickle&interval=0.1", "mode=slowheaders&interval=0.2"}) {
     SCOPED_TRACE(mode);
     ASSERT_TRUE(site.Reset());
     ASSERT_TRUE(site.Control(mode));
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(Fetch(1, 11, settings), 0u);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 6s);
+    std::promise<std::uint64_t> fetched;
+    std::future<std::uint64_t> size = fetched.get_future();
+    std::thread fetch([&] { fetched.set_value(Fetch(1, 11, settings)); });
+    if (size.wait_for(120s) != std::future_status::ready) {
+      // The fetch would never return: end here rather than hang.
+      std::fprintf(stderr, "%s: the fetch is still running after 120 s\n", mode);
+      std::abort();
+    }
+    fetch.join();
+    EXPECT_EQ(size.get(), 0u);
     EXPECT_FALSE(FileExists(Cached(1, 11)));
     EXPECT_TRUE(TempFolderEmpty());
   }

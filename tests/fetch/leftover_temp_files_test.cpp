@@ -77,6 +77,26 @@ TEST_F(LeftoverTempFiles, OldReplacingCopiesOfOurFormGo) {
                                                       "a.copy-1", "a.copy-x-1", "a.copy-1-2.bak", ".copy-1-2"}));
 }
 
+// The age bound itself, where planted files cannot reach it exactly (time
+// passes between the planting and the listing): an hour to the millisecond
+// goes, a millisecond less stays.
+TEST(LeftoverTempFileAge, AnHourOldGoesAMillisecondLessStays) {
+  const struct {
+    milliseconds age;
+    bool leftover;
+  } cases[] = {
+      {hours(1), true},
+      {hours(1) - milliseconds(1), false},
+      {hours(1) + milliseconds(1), true},
+      {milliseconds(0), false},
+      {-hours(2), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsLeftoverTempFile(FileAge{"_v1234567.tmp", c.age}), c.leftover) << c.age.count();
+    EXPECT_FALSE(IsLeftoverTempFile(FileAge{"_v123456.tmp", c.age})) << c.age.count();
+  }
+}
+
 // Of the names of the form, only this user's regular files go: a link
 // stays (and so does what it points to), a folder stays, and so does
 // another user's file in a shared temporary folder.

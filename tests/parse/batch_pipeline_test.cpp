@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -82,19 +83,35 @@ TEST(BatchPipelineTest, AFailingFinishIsRaisedByDrainAfterTheItemsBeforeIt) {
   }
 }
 
+// The batch is finished only once the pump has run three times: Drain must
+// run it, on the calling thread, while it waits. A wait that never pumps
+// gives up at a generous deadline and fails instead of hanging.
 TEST(BatchPipelineTest, WaitingRunsThePump) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::atomic<bool> release{false};
+  std::atomic<bool> gaveUp{false};
   BatchPipeline<int> pipeline(1, [&](int*, std::size_t) {
-    while (!release) std::this_thread::yield();
+    while (!release) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        gaveUp = true;
+        return;
+      }
+      std::this_thread::yield();
+    }
   });
+  const std::thread::id caller = std::this_thread::get_id();
   int pumps = 0;
+  bool pumpedElsewhere = false;
   const auto pump = [&] {
+    if (std::this_thread::get_id() != caller) pumpedElsewhere = true;
     if (++pumps == 3) release = true;
   };
   pipeline.Next() = 1;
   pipeline.Commit(pump);
   pipeline.Drain(pump);
+  EXPECT_FALSE(gaveUp) << "the wait ran the pump " << pumps << " times in 30 s";
   EXPECT_GE(pumps, 3);
+  EXPECT_FALSE(pumpedElsewhere);
 }
 
 TEST(BatchPipelineTest, ItemObjectsAreReused) {

@@ -395,19 +395,66 @@ TEST_F(ChartFixture, MissingPageIsAnErrorAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(std::filesystem::is_empty(TempFolder()));
 }
 
+// Broken pages: each gives what its whole cells give and nothing more, the
+// result by the rows per station, no station without its name, and no
+// temporary file left behind.
 TEST_F(ChartFixture, BrokenPagesGiveRowsOrNone) {
-  const std::string broken[] = {
-      "",
-      "<div class=topcolumn><div class=\"cell-station cell-top\" id=x>",
-      "<div class=topcolumn><a href=/schedule/><span class=schedule-title>t</span></div>",
-      "<<<>>>&#x&#x&#x" + std::string(1000, '\xe2') + "\n\n\r\r",
-      "<title>" + std::string(5000, '(') + "月日",
-      "<div class=topcolumn><a href=\"/m/clipAdding.action?id=\"><span class=schedule-title>x</div>",
+  PageBuilder three;
+  three.Station("200101", "ＢＳ１")
+      .Cell("200101", "20240105", "1700", kH87, "一", "a")
+      .Cell("200101", "20240105", "1730", kH87, "二", "b")
+      .Cell("200101", "20240105", "1800", kH87, "三", "c");
+  const std::string whole = three.Html();
+  std::string brokenLead = whole;  // 二 cut short: its line reads as empty
+  brokenLead.replace(brokenLead.find("二"), 3, "\xE4\xBA");
+  struct Case {
+    const char* what;
+    std::string html;
+    int result;
+    std::vector<std::string> titles;
+    std::vector<std::string> stations;
   };
-  for (const std::string& html : broken) {
+  const Case cases[] = {
+      {"empty", "", 0, {}, {}},
+      {"station without name or end",
+       "<div class=topcolumn><div class=\"cell-station cell-top\" id=x>", 0, {}, {}},
+      {"cell without station or link digits",
+       "<div class=topcolumn><a href=/schedule/><span class=schedule-title>t</span></div>", 0, {},
+       {}},
+      {"tag soup and stray lead bytes",
+       "<<<>>>&#x&#x&#x" + std::string(1000, '\xe2') + "\n\n\r\r", 0, {}, {}},
+      {"title without end", "<title>" + std::string(5000, '(') + "月日", 0, {}, {}},
+      {"cell with an empty clip link",
+       "<div class=topcolumn><a href=\"/m/clipAdding.action?id=\"><span "
+       "class=schedule-title>x</div>",
+       0, {}, {}},
+      {"cut inside the third title", whole.substr(0, whole.find("三")), 0, {"一", "二"}, {"BS1"}},
+      {"cut before the third summary",
+       whole.substr(0, whole.find("<span class=\"schedule-summary\">c")), 0, {"一", "二"},
+       {"BS1"}},
+      {"a cut-short character drops its line", brokenLead, 0, {"一", "三"}, {"BS1"}},
+      {"the whole page", whole, 3, {"一", "二", "三"}, {"BS1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     names.clear();
     ids.clear();
-    EXPECT_NO_THROW(ParseHtml(html));
+    (void)tableMas.Close();
+    ASSERT_TRUE(tableMas.Open().ok());
+    int result = -1;
+    ASSERT_NO_THROW(result = ParseHtml(c.html));
+    EXPECT_EQ(result, c.result);
+    std::vector<std::string> titles;
+    for (std::size_t row = 0; row < Rows(); ++row) {
+      titles.push_back(Field(row, "Title"));
+      EXPECT_EQ(Field(row, "TVChannel"), "BS1");
+    }
+    EXPECT_EQ(titles, c.titles);
+    std::vector<std::string> stations;
+    for (const std::string& name : names) stations.push_back(SjisToUtf8(name));
+    EXPECT_EQ(stations, c.stations);
+    EXPECT_EQ(ids.size(), names.size());
+    EXPECT_TRUE(std::filesystem::is_empty(TempFolder()));
   }
 }
 

@@ -334,5 +334,35 @@ TEST(FixEndTimes, WalksBackwardsPerStation) {
   EXPECT_EQ(*table.AsDateTime("EndDateTime"), AtSeconds(2024, 1, 5, 21, 45));
 }
 
+// A zero-length programme followed by one of the same start: its end stays
+// (the next start is its own), but it is still fixed up, so its memo gets
+// the notice for that end. A later end than the start only gets the fix-up
+// before a later next start.
+TEST(FixEndTimes, ZeroLengthRowBeforeTheSameStartIsStillFixedUp) {
+  TMemTable table = MakeTableMas();
+  ASSERT_TRUE(table.Open().ok());
+  const std::string notice = Sj(u8"延長の場合あり");
+  const auto add = [&table, &notice](DateTime start, DateTime end) {
+    table.Append();
+    table.SetText("TVChannel", "A");
+    table.SetDateTime("StartDateTime", start);
+    table.SetDateTime("EndDateTime", end);
+    table.SetText("Memo", notice);
+    table.Post();
+  };
+  add(AtSeconds(2024, 1, 5, 21), AtSeconds(2024, 1, 5, 21));
+  add(AtSeconds(2024, 1, 5, 21), AtSeconds(2024, 1, 5, 21, 30));
+  add(AtSeconds(2024, 1, 5, 21), AtSeconds(2024, 1, 5, 22));
+  FixEndTimes(table);
+  table.MoveTo(0);
+  EXPECT_EQ(*table.AsDateTime("EndDateTime"), AtSeconds(2024, 1, 5, 21));
+  EXPECT_EQ(SjisToUtf8(table.AsText("Memo")), "延長の場合あり 延長注意");
+  table.MoveTo(1);
+  EXPECT_EQ(*table.AsDateTime("EndDateTime"), AtSeconds(2024, 1, 5, 21, 30));
+  EXPECT_EQ(SjisToUtf8(table.AsText("Memo")), "延長の場合あり");
+  table.MoveTo(2);  // the station's last programme
+  EXPECT_EQ(SjisToUtf8(table.AsText("Memo")), "延長の場合あり");
+}
+
 }  // namespace
 }  // namespace mimozabs::testing

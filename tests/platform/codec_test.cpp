@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <string>
 
 namespace mimozabs {
@@ -95,8 +97,57 @@ INSTANTIATE_TEST_SUITE_P(
                     SjisBrokenCase{"LeadBeforeControl", "\x82\x0A" "b", "?\nb"},
                     SjisBrokenCase{"UnmappedPair", "\x85\x40" "b", "?b"},
                     SjisBrokenCase{"UnmappedSingle", "\x80" "b", "?b"},
-                    SjisBrokenCase{"TrailBackslash", "\x83\x5C", "ソ"}),
+                    SjisBrokenCase{"TrailBackslash", "\x83\x5C", "ソ"},
+                    // 0x7F lies between the two trail ranges: the lead byte
+                    // alone is broken and DEL is read again as itself.
+                    SjisBrokenCase{"LeadBeforeDel", "\x81\x7F", "?\x7F"},
+                    SjisBrokenCase{"LeadBeforeLastTrail", "\x81\xFC", "◯"},
+                    SjisBrokenCase{"LeadBeforeByteAboveTrails", "\x81\xFD", "??"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// The converter with forms of the caller's choosing for some code points:
+// in the BMP and above it, removed, and the plain forms for the rest.
+TEST(SjisFormsTest, ReplacementsAreWrittenInsteadOfTheirForms) {
+  const SjisForms forms({{0x2212, Sj(u8"―")},
+                         {0x1F211, Sj(u8"【字】")},
+                         {0x1F212, ""},
+                         {0x3042, "A"},
+                         {0x3042, "B"}});  // named twice: the later counts
+  EXPECT_EQ(forms.Growth(), 2u);
+  EXPECT_EQ(SjisForms::Plain().Growth(), 1u);
+  const struct {
+    const char* utf8;
+    std::string sjis;
+  } cases[] = {
+      {"a\u2212b", "a" + Sj(u8"―") + "b"},
+      {"\U0001F211\U0001F212\U0001F213", Sj(u8"【字】") + "?"},
+      {"\u3042\u3044", "B" + Sj(u8"い")},
+      {"\xE3\x81", std::string()},  // refused: cut short
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    const bool converted = AppendUtf8AsSjis(c.utf8, forms, BrokenUtf8::kRefuse, out);
+    EXPECT_EQ(converted, !c.sjis.empty()) << c.utf8;
+    if (converted) {
+      EXPECT_EQ(out, "x" + c.sjis) << c.utf8;
+    }
+  }
+  std::string out;
+  EXPECT_TRUE(AppendUtf8AsSjis("\x80\xE3\x81" "a", forms, BrokenUtf8::kQuestionMark, out));
+  EXPECT_EQ(out, "??a");
+  out.clear();
+  EXPECT_TRUE(AppendUtf8AsSjis("\x80" "a", forms, BrokenUtf8::kRefuse, out));
+  EXPECT_EQ(out, "?a");  // a byte that never starts a character is no refusal
+}
+
+TEST(SjisFormsTest, RefusesReplacementsItCannotWrite) {
+  using R = SjisForms::Replacement;
+  for (const R& r : {R{'a', "b"}, R{0xD800, "?"}, R{0x110000, "?"}, R{0xE9, "12345"},
+                     R{0x3042, "1234567"}}) {
+    EXPECT_THROW(SjisForms({r}), std::invalid_argument) << std::hex << static_cast<unsigned>(r.code_point);
+  }
+  EXPECT_NO_THROW(SjisForms({R{0x3042, "123456"}}));
+}
 
 }  // namespace
 }  // namespace mimozabs

@@ -66,6 +66,11 @@ TEST(IniFindValueTest, ReadsAsTheProfileFunctionsRead) {
       // lead byte with 0x5D): neither ends a name.
       {"Shift-JIS section name with trail ]", "[" + Sj(u8"ソ") + "\x81\x5D" + "]\r\nA=1\r\n",
        Sj(u8"ソ") + "\x81\x5D", "A", "1"},
+      // ゾ is 0x83 0x5D: a header whose only "]" is its trail byte is no
+      // section, so the key still belongs to the one before it.
+      {"trail ] alone is no section", "[S]\r\n[" + Sj(u8"ゾ") + "\r\nA=1\r\n", "S", "A", "1"},
+      {"trail ] alone names nothing", "[" + Sj(u8"ゾ") + "\r\nA=1\r\n", "\x83", "A",
+       std::nullopt},
       // ア (0x83 0x41) and ヂ (0x83 0x61) differ in a trail byte that looks like
       // A and a; they must not match.
       {"trail bytes are not folded", "[S]\r\n" + Sj(u8"ア") + "=1\r\n", "S", Sj(u8"ヂ"),

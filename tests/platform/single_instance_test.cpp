@@ -100,21 +100,24 @@ TEST(SingleInstanceTest, PlantedLockFileLinkIsNotFollowed) {
 }
 
 TEST(SingleInstanceTest, RuntimeFolderOpenToOthersIsNotUsed) {
-  // A group-writable XDG_RUNTIME_DIR is passed over for the private folder
-  // under /tmp, which is made 0700.
-  ScratchFolder dir;
-  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-  RuntimeFolder runtime(dir.path());
-  const std::string name = TestName();
-  ASSERT_TRUE(CheckSingleInstance(name));
-  ReleaseSingleInstance();
-  struct stat st {};
-  EXPECT_FALSE(std::ifstream(dir / (name + ".lock")).good());
-  const std::string fallback = "/tmp/" + name + "-" + std::to_string(geteuid());
-  ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  std::remove((fallback + "/" + name + ".lock").c_str());
-  rmdir(fallback.c_str());
+  // An XDG_RUNTIME_DIR that the group or others can write into is passed
+  // over for the private folder under /tmp, which is made 0700.
+  for (const mode_t mode : {mode_t{0777}, mode_t{0770}, mode_t{0702}}) {
+    SCOPED_TRACE(::testing::Message() << std::oct << mode);
+    ScratchFolder dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), mode), 0);
+    RuntimeFolder runtime(dir.path());
+    const std::string name = TestName();
+    ASSERT_TRUE(CheckSingleInstance(name));
+    ReleaseSingleInstance();
+    struct stat st {};
+    EXPECT_FALSE(std::ifstream(dir / (name + ".lock")).good());
+    const std::string fallback = "/tmp/" + name + "-" + std::to_string(geteuid());
+    ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::remove((fallback + "/" + name + ".lock").c_str());
+    rmdir(fallback.c_str());
+  }
 }
 
 TEST(SingleInstanceTest, ForeignOrOpenFallbackFolderIsRefused) {
@@ -122,11 +125,13 @@ TEST(SingleInstanceTest, ForeignOrOpenFallbackFolderIsRefused) {
   RuntimeFolder runtime("relative/not-absolute");
   const std::string name = TestName();
   const std::string fallback = "/tmp/" + name + "-" + std::to_string(geteuid());
-  // Open to others: refused, not repaired.
-  ASSERT_EQ(mkdir(fallback.c_str(), 0700), 0);
-  ASSERT_EQ(chmod(fallback.c_str(), 0777), 0);
-  EXPECT_FALSE(CheckSingleInstance(name));
-  rmdir(fallback.c_str());
+  // Open to the group or others: refused, not repaired.
+  for (const mode_t mode : {mode_t{0777}, mode_t{0770}, mode_t{0750}}) {
+    ASSERT_EQ(mkdir(fallback.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(fallback.c_str(), mode), 0);
+    EXPECT_FALSE(CheckSingleInstance(name)) << std::oct << mode;
+    rmdir(fallback.c_str());
+  }
   // A link in its place: refused.
   ASSERT_EQ(symlink(dir.path().c_str(), fallback.c_str()), 0);
   EXPECT_FALSE(CheckSingleInstance(name));

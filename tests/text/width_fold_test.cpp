@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/codec.h"
 #include "text/byte_literal.h"
@@ -178,9 +179,23 @@ TEST(TrimSpacesTest, RemovesBlanksControlsAndFullWidthSpacesAtBothEnds) {
   }
 }
 
+TEST(IsTrailByteTest, AgreesWithAForwardWalkOnRandomTexts) {
+  std::mt19937 rng(7);
+  const std::string alphabet = "\x81\x40\x83\x5C\xE0\xFC\x9F\xA0 a";
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (std::size_t i = 0, n = 1 + rng() % 12; i < n; ++i) text += alphabet[rng() % alphabet.size()];
+    const std::vector<bool> second = literal::SecondBytes(text);
+    for (std::size_t position = 1; position <= text.size(); ++position) {
+      ASSERT_EQ(IsTrailByte(text, position), second[position])
+          << ::testing::PrintToString(text) << " at " << position;
+    }
+  }
+}
+
 TEST(TrimSpacesTest, AgreesWithTheLiteralStepsOnRandomTexts) {
   std::mt19937 rng(42);
-  const std::string alphabet = "\x81\x40\x83\x20\x09a";
+  const std::string alphabet = "\x81\x40\x83\x20\x09\xE0" "a";
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     for (std::size_t i = 0, n = rng() % 24; i < n; ++i) text += alphabet[rng() % alphabet.size()];

@@ -402,7 +402,11 @@ class FormDllTest : public QObject {
     w.SetDriver(&driver);
     w.show();
     QTRY_VERIFY(w.Activated() && !w.isVisible());
-    QTest::qWait(20);
+    // Whatever was queued by then (the shown-then-idle call among it) has
+    // run once a call queued now has run.
+    bool drained = false;
+    QTimer::singleShot(0, &w, [&drained] { drained = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(drained, 10000);
     QCOMPARE(driver.activations, 1);
     QCOMPARE(driver.closes, 1);
   }

@@ -27,6 +27,8 @@ struct ProgramHost {
   std::string host = root / "host";
   std::string program = host + "/plugin/mimozabs";
   std::string log = host + "/ytk.log";
+  // The single-instance mark's lock file in the private runtime folder.
+  std::string Lock() const { return root / "runtime/TVPlugIn.lock"; }
 
   ProgramHost() {
     std::filesystem::create_directories(host + "/plugin");

@@ -1,9 +1,12 @@
 // The program mimozabs as the host starts it: a copy in a sub-folder of a
 // host folder, started with its argument. What the first argument chooses,
 // the single instance, the exit code, and a start where there is no display.
-#include <QElapsedTimer>
+#include <sys/stat.h>
+
 #include <QProcess>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "program_host.h"
@@ -23,6 +26,28 @@ void CatchMessage(QtMsgType, const QMessageLogContext&, const QString& message) 
 
 // Waits for the process to end by itself; false when it is still running.
 bool Ends(QProcess& process, int milliseconds) { return process.waitForFinished(milliseconds); }
+
+// True when the process holds its flock on `file` (the single-instance
+// mark), as the kernel lists the locks: read without touching the lock, so
+// that a start in progress is never turned away by the test.
+bool HoldsLock(const QProcess& process, const std::string& file) {
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0) return false;
+  const std::string pid = std::to_string(process.processId());
+  const std::string inode = ":" + std::to_string(st.st_ino);
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, owner, where;
+    fields >> number >> kind >> mode >> access >> owner >> where;
+    if (kind == "FLOCK" && owner == pid && where.size() > inode.size() &&
+        where.compare(where.size() - inode.size(), inode.size(), inode) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
 
 void Kill(QProcess& process) {
   process.kill();
@@ -54,8 +79,12 @@ class ProgramTest : public QObject {
     QProcess process;
     host.Start(process, arguments);
     if (setup) {
-      // The setup dialog waits for the user; it runs no pass.
-      QVERIFY(!Ends(process, 3000));
+      // The setup dialog waits for the user; it runs no pass. Holding the
+      // mark, the program has chosen its window; a pass (no data set) would
+      // then log and end at once, so a second of it still running without a
+      // log is the dialog waiting.
+      QTRY_VERIFY_WITH_TIMEOUT(HoldsLock(process, host.Lock()), 20000);
+      QVERIFY(!Ends(process, 1000));
       QVERIFY(!std::filesystem::exists(host.log));
       Kill(process);
       return;
@@ -73,18 +102,15 @@ class ProgramTest : public QObject {
     Host host;
     QProcess first;
     host.Start(first, {QStringLiteral("/c")});
-    // Past the random wait the first holds the lock (its lock file exists).
-    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(host.root / "runtime/TVPlugIn.lock"), 10000);
-    QTest::qWait(200);
-    QVERIFY(first.state() == QProcess::Running);
+    // Past the random wait the first holds the lock.
+    QTRY_VERIFY_WITH_TIMEOUT(HoldsLock(first, host.Lock()), 20000);
     for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("/c")}}) {
       QProcess second;
-      QElapsedTimer clock;
-      clock.start();
       host.Start(second, arguments);
-      QVERIFY(Ends(second, 5000));
-      // The random wait (under a second) and a start; a loaded machine adds some.
-      QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+      // It ends by itself while the first still holds the lock: it did not
+      // wait for the first to end.
+      QVERIFY(Ends(second, 20000));
+      QVERIFY(HoldsLock(first, host.Lock()));
       QCOMPARE(second.exitStatus(), QProcess::NormalExit);
       QCOMPARE(second.exitCode(), 0);
     }

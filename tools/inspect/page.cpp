@@ -10,9 +10,11 @@
 #include "command.h"
 #include "parse/chart_page.h"
 #include "platform/codec.h"
+#include "platform/paths.h"
 #include "platform/temp_files.h"
 #include "store/programme_table.h"
 #include "store/station_tables.h"
+#include "text/cache_page_name.h"
 
 namespace mimozabs::inspect {
 namespace {
@@ -20,9 +22,7 @@ namespace {
 int Page(const std::vector<std::string>& args) {
   const std::optional<ChartOptions> options = ParseChartOptions("page", args);
   if (!options) return 2;
-  int month = 0;
-  int day = 0;
-  if (!CachePageMonthDay(options->target, month, day)) {
+  if (!CachePageName::Parse(FileNameOf(options->target))) {
     std::fprintf(stderr,
                  "mimozabs-inspect page: %s is not named as a cache page "
                  "(mimozabs + panel + mmdd + hh + .html)\n",
