@@ -16,11 +16,10 @@
 #include "platform/temp_files.h"
 #include "store/programme_table.h"
 #include "store/station_tables.h"
+#include "text/cache_page_name.h"
 
 namespace mimozabs::inspect {
 namespace {
-
-constexpr const char kPagePattern[] = "mimozabs???????.html";
 
 class NoSettings : public HostSettings {
  public:
@@ -96,7 +95,7 @@ std::optional<PassRows> ReadPassRows(const char* command, const ChartOptions& op
     std::fprintf(stderr, "mimozabs-inspect %s: %s is no folder\n", command, dir.c_str());
     return std::nullopt;
   }
-  Result<std::vector<std::string>> names = ListFiles(dir, kPagePattern);
+  Result<std::vector<std::string>> names = ListFiles(dir, kCachePagePattern);
   if (!names) {
     std::fprintf(stderr, "mimozabs-inspect %s: cannot list %s: %s\n", command, dir.c_str(),
                  names.error().message().c_str());
