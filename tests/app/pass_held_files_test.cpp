@@ -128,6 +128,14 @@ class PassHeldFilesTest : public ::testing::Test {
     }
   }
 
+  // A holder that cost the pass nothing: the host files of the pass without
+  // it, no error line, nothing left beside them.
+  void ExpectAsWithoutTheHolder(const Host& host) {
+    ExpectSameFiles(host, {"tvdata0.csv", "tvconvert.csv", "tvchdata.csv"});
+    EXPECT_TRUE(host.ErrorLines().empty()) << host.ErrorLines()[0];
+    ExpectNoLeftovers(host);
+  }
+
   static testing::SampleSite* site_;
   static std::optional<Host> reference_;
 };
@@ -147,9 +155,7 @@ TEST_F(PassHeldFilesTest, ADataFileHeldByAReaderThatSharesWritingGetsEveryRow) {
       ASSERT_TRUE(holder.Holding());
       RunPass(host);
     }
-    ExpectSameFiles(host, {"tvdata0.csv", "tvconvert.csv", "tvchdata.csv"});
-    EXPECT_TRUE(host.ErrorLines().empty()) << host.ErrorLines()[0];
-    ExpectNoLeftovers(host);
+    ExpectAsWithoutTheHolder(host);
   }
 }
 
@@ -355,9 +361,7 @@ TEST_F(PassHeldFilesTest, AHolderThatLetsGoDuringTheRetriesCostsNothing) {
   });
   EXPECT_GE(since, 20) << "the pass never waited for the holder";
   holder.reset();
-  ExpectSameFiles(host, {"tvdata0.csv", "tvconvert.csv", "tvchdata.csv"});
-  EXPECT_TRUE(host.ErrorLines().empty()) << host.ErrorLines()[0];
-  ExpectNoLeftovers(host);
+  ExpectAsWithoutTheHolder(host);
 }
 
 TEST_F(PassHeldFilesTest, StopDuringTheRetriesEndsThePassAtOnceWithNothingTorn) {
