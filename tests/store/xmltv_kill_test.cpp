@@ -60,13 +60,16 @@ TEST(XmltvKillChild, Write) {
   const int pipeFd = pipe != nullptr ? std::atoi(pipe) : -1;
   const long stopAt = stop != nullptr ? std::atol(stop) : 0;
   long calls = 0;
-  const std::function<void()> pump = [&] {
-    if (pipeFd < 0) return;
-    (void)!::write(pipeFd, "p", 1);
-    if (++calls == stopAt) {
-      for (;;) ::pause();
-    }
-  };
+  // Without the pipe no pump, as before: the syncs and the rename run directly.
+  std::function<void()> pump;
+  if (pipeFd >= 0) {
+    pump = [&] {
+      (void)!::write(pipeFd, "p", 1);
+      if (++calls == stopAt) {
+        for (;;) ::pause();
+      }
+    };
+  }
   std::_Exit(WriteXmltvFile(path, NewDocument(), pump).ok() ? 0 : 3);
 }
 
