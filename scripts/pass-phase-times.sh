@@ -12,25 +12,8 @@ cd "$(dirname "$0")/.."
 windows_build=${1:-build-windows}
 linux_build=${2:-build}
 runs=${3:-1}
-linux_program=$linux_build/src/ui/qt/mimozabs
-windows_program=$windows_build/src/ui/win32/mimozabs.exe
-
-work=$(mktemp -d /tmp/mimozabs-phases-XXXXXX)
-site_pid=
-cleanup() {
-  [ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null
-  [ -z "${own_wine:-}" ] || mimozabs_wine_stop 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-if [ -z "${MIMOZABS_WINE_ROOT:-}" ]; then own_wine=1; fi
-export MIMOZABS_WINE_KEEP_DISPLAY=1
-# shellcheck source=wine-env.sh
-. scripts/wine-env.sh "${MIMOZABS_WINE_ROOT:-$work/wine}"
-# shellcheck source=sample-site.sh
-. scripts/sample-site.sh
-start_sample_site "$work/site.out"
-port=$site_port
+# shellcheck source=two-builds-pass.sh
+. scripts/two-builds-pass.sh phases
 
 # host FOLDER DATA_DIR: a fresh host folder whose settings name DATA_DIR.
 host() {

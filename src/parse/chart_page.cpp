@@ -552,13 +552,6 @@ class ChartPageReader : public THTMLNodeSink {
 
 }  // namespace
 
-bool CachePageMonthDay(const std::string& path, int& month, int& day) {
-  const std::optional<CachePageName> page = CachePageName::Parse(FileNameOf(path));
-  month = page ? static_cast<int>(page->month) : 0;
-  day = page ? static_cast<int>(page->day) : 0;
-  return page.has_value();
-}
-
 int ParseChartPage(const std::string& path, ChartPageContext& context) {
   ChartPageReader reader(path, context);
   return reader.Run();

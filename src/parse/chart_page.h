@@ -41,8 +41,4 @@ struct ChartPageContext {
 // the page cannot be converted or read, after removing any temporary file.
 int ParseChartPage(const std::string& path, ChartPageContext& context);
 
-// The month and day of the cache page name of `path` (CachePageName::Parse
-// of its file name), or false when the file name is not of that form.
-bool CachePageMonthDay(const std::string& path, int& month, int& day);
-
 }  // namespace mimozabs

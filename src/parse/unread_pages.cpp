@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "parse/chart_page.h"
 #include "parse/parse_pass.h"
 #include "platform/codec.h"
 #include "platform/files.h"
+#include "platform/paths.h"
+#include "text/cache_page_name.h"
 
 namespace mimozabs {
 
@@ -48,17 +49,18 @@ void UnreadPages::Report(LogSink& log) const {
 }
 
 std::optional<Date> CachePageDay(const std::string& path, Date near) {
-  int month = 0;
-  int day = 0;
-  if (!CachePageMonthDay(path, month, day) || month < 1 || month > 12 || day < 1 || day > 31) {
+  const std::optional<CachePageName> page = CachePageName::Parse(FileNameOf(path));
+  if (!page || page->month < 1 || page->month > 12 || page->day < 1 || page->day > 31) {
     return std::nullopt;
   }
+  const unsigned month = page->month;
+  const unsigned day = page->day;
   const int year = static_cast<int>(std::chrono::year_month_day{near}.year());
   std::optional<Date> nearest;
   for (const int y : {year - 1, year, year + 1}) {
     const std::chrono::year_month_day ymd{std::chrono::year{y},
-                                          std::chrono::month{static_cast<unsigned>(month)},
-                                          std::chrono::day{static_cast<unsigned>(day)}};
+                                          std::chrono::month{month},
+                                          std::chrono::day{day}};
     if (!ymd.ok()) continue;
     const Date candidate{ymd};
     if (!nearest || std::chrono::abs(candidate - near) < std::chrono::abs(*nearest - near)) {

@@ -23,6 +23,7 @@
 #include "support/file_holder.h"
 #include "support/sample_site.h"
 #include "support/scratch_folder.h"
+#include "text/cache_page_name.h"
 
 namespace mimozabs {
 namespace {
@@ -127,6 +128,14 @@ class PassHeldFilesTest : public ::testing::Test {
     }
   }
 
+  // A holder that cost the pass nothing: the host files of the pass without
+  // it, no error line, nothing left beside them.
+  void ExpectAsWithoutTheHolder(const Host& host) {
+    ExpectSameFiles(host, {"tvdata0.csv", "tvconvert.csv", "tvchdata.csv"});
+    EXPECT_TRUE(host.ErrorLines().empty()) << host.ErrorLines()[0];
+    ExpectNoLeftovers(host);
+  }
+
   static testing::SampleSite* site_;
   static std::optional<Host> reference_;
 };
@@ -146,9 +155,7 @@ TEST_F(PassHeldFilesTest, ADataFileHeldByAReaderThatSharesWritingGetsEveryRow) {
       ASSERT_TRUE(holder.Holding());
       RunPass(host);
     }
-    ExpectSameFiles(host, {"tvdata0.csv", "tvconvert.csv", "tvchdata.csv"});
-    EXPECT_TRUE(host.ErrorLines().empty()) << host.ErrorLines()[0];
-    ExpectNoLeftovers(host);
+    ExpectAsWithoutTheHolder(host);
   }
 }
 
@@ -239,14 +246,15 @@ TEST_F(PassHeldFilesTest, ACachePageHeldWithoutSharingCostsOnlyItsOwnRows) {
   }
   ASSERT_EQ(pages.size(), 16u);
   std::sort(pages.begin(), pages.end());
-  const std::string page = pages[0];  // mimozabs<panel><mmdd><hh>.html
-  const std::string panel = page.substr(8, 1);
-  const std::string hour = page.substr(13, 2);
+  const std::string page = pages[0];
+  const std::optional<CachePageName> name = CachePageName::Parse(page);
+  ASSERT_TRUE(name.has_value()) << page;
 
   // What a pass without that page gives.
   Host without;
   Prepare(without);
-  ASSERT_TRUE(site_->Control("mode=404&panel=" + panel + "&hour=" + std::to_string(std::stoi(hour))));
+  ASSERT_TRUE(site_->Control("mode=404&panel=" + std::to_string(name->panel) + "&hour=" +
+                                 std::to_string(name->hour)));
   RunPass(without);
   ASSERT_TRUE(site_->Reset());
   ASSERT_NE(without.Read("tvdata0.csv"), Reference().Read("tvdata0.csv")) << "the page gave no rows";
@@ -353,9 +361,7 @@ TEST_F(PassHeldFilesTest, AHolderThatLetsGoDuringTheRetriesCostsNothing) {
   });
   EXPECT_GE(since, 20) << "the pass never waited for the holder";
   holder.reset();
-  ExpectSameFiles(host, {"tvdata0.csv", "tvconvert.csv", "tvchdata.csv"});
-  EXPECT_TRUE(host.ErrorLines().empty()) << host.ErrorLines()[0];
-  ExpectNoLeftovers(host);
+  ExpectAsWithoutTheHolder(host);
 }
 
 TEST_F(PassHeldFilesTest, StopDuringTheRetriesEndsThePassAtOnceWithNothingTorn) {

@@ -237,16 +237,22 @@ class ProxyHandler(BaseHTTPRequestHandler):
             with open(self.server.log_file, "a", encoding="utf-8") as f:
                 f.write(line + "\n")
 
-    def do_CONNECT(self):
-        self.note(f"CONNECT {self.path}")
-        where = self.target(self.path)
+    def connect(self, where):
+        """A connection to WHERE (host, port), or None after answering 403
+        (a refusing proxy, a host it does not reach) or 502 (no connection)."""
         if self.server.refuse or where is None:
             self.send_error(403, "not through this proxy")
-            return
+            return None
         try:
-            upstream = socket.create_connection(where, timeout=10)
+            return socket.create_connection(where, timeout=10)
         except OSError:
             self.send_error(502, "cannot reach")
+            return None
+
+    def do_CONNECT(self):
+        self.note(f"CONNECT {self.path}")
+        upstream = self.connect(self.target(self.path))
+        if upstream is None:
             return
         self.send_response(200, "Connection established")
         self.end_headers()
@@ -261,14 +267,8 @@ class ProxyHandler(BaseHTTPRequestHandler):
             return
         rest = self.path[len("http://"):]
         host, _, path = rest.partition("/")
-        where = self.target(host if ":" in host else host + ":80")
-        if where is None:
-            self.send_error(403, "not through this proxy")
-            return
-        try:
-            upstream = socket.create_connection(where, timeout=10)
-        except OSError:
-            self.send_error(502, "cannot reach")
+        upstream = self.connect(self.target(host if ":" in host else host + ":80"))
+        if upstream is None:
             return
         headers = "".join(f"{k}: {v}\r\n" for k, v in self.headers.items()
                           if k.lower() not in ("proxy-connection", "connection"))
@@ -310,13 +310,23 @@ def serve_proxy(args, server_class):
     server.lock = threading.Lock()
     server.seen = []
     server.log_file = args.log
+    return announce_and_serve(server)
+
+
+def announce_and_serve(server, more_lines=(), on_stop=None):
+    """Prints "PORT n" (and MORE_LINES) for the caller, then serves until
+    interrupted; on_stop() runs before the server closes. Returns 0."""
     sys.stdout.write(f"PORT {server.server_address[1]}\n")
+    for line in more_lines:
+        sys.stdout.write(line + "\n")
     sys.stdout.flush()
     try:
         server.serve_forever(poll_interval=0.1)
     except KeyboardInterrupt:
         pass
     finally:
+        if on_stop is not None:
+            on_stop()
         server.server_close()
     return 0
 

@@ -435,18 +435,8 @@ def main(argv=None):
         rules.append(Rule.from_fields(parse_query(text)))
     server = make_server(args.seed, rules, args.port, args.verbose)
     plain_port = network.configure(server, args, lambda state: twin_server(state, args.verbose))
-    sys.stdout.write(f"PORT {server.server_address[1]}\n")
-    if plain_port:
-        sys.stdout.write(f"PLAIN_PORT {plain_port}\n")
-    sys.stdout.flush()
-    try:
-        server.serve_forever(poll_interval=0.1)
-    except KeyboardInterrupt:
-        pass
-    finally:
-        server.state.stopping.set()
-        server.server_close()
-    return 0
+    return network.announce_and_serve(server, [f"PLAIN_PORT {plain_port}"] if plain_port else [],
+                                      server.state.stopping.set)
 
 
 if __name__ == "__main__":

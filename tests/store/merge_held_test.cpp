@@ -12,43 +12,23 @@
 #include "platform/fault.h"
 #include "platform/files.h"
 #include "platform/held_files.h"
-#include "store/merge.h"
+#include "store/merge_fixture.h"
 #include "store/replacement_file.h"
-#include "store/store_fixture.h"
 #include "support/file_holder.h"
 
 namespace mimozabs {
 namespace {
 
-using store_test::Exists;
-using store_test::FakeSettings;
-using store_test::FakeView;
-using store_test::ReadBytes;
-using store_test::ScratchFolder;
-using store_test::WriteBytes;
+using namespace merge_test;
 using testing::FileHolder;
 using testing::Sharing;
-using Outcome = MergeResult::Outcome;
 
-std::string Header() {
-  return Sj(u8"\"開始時間\",\"チャンネル\",\"終了時間\",\"番組名\",\"内容\",\"カテゴリー\",\"URL\","
-            u8"\"GCODE\",\"予備\",\"予備\",\r\n");
-}
-
-std::string Rows(int count, const std::string& tag = "r") {
-  std::string out;
-  for (int i = 0; i < count; ++i)
-    out += "\"13/07/2009 2" + std::to_string(i % 4) + ":00:00\",\"" + tag + std::to_string(i) +
-           "\",,,,\"0\",,\"\",\"536870912\",,\r\n";
-  return out;
-}
-
-class HeldMerge : public ::testing::Test {
+// The merge into data set 0 alone (the one data set that takes BS).
+class HeldMerge : public MergeFixture {
  protected:
   void SetUp() override { settings_.takesBS = {0}; }
 
-  std::string Data() const { return DataFileName(folder_.Path(), 0); }
-  std::string Intermediate() const { return folder_ / "mimozabsd.dat"; }
+  std::string Data() const { return MergeFixture::Data(0); }
   std::string Kept() const { return RewriteFileName(Data()); }
 
   MergeResult Run() {
@@ -73,11 +53,6 @@ class HeldMerge : public ::testing::Test {
     WriteBytes(Data(), old);
     WriteBytes(Intermediate(), intermediate);
   }
-
-  ScratchFolder folder_;
-  FakeSettings settings_;
-  TransportFlags flags_;
-  FakeView view_;
 };
 
 struct Start {

@@ -5,47 +5,14 @@
 
 #include "platform/codec.h"
 #include "platform/fault.h"
-#include "store/merge.h"
-#include "store/store_fixture.h"
+#include "store/merge_fixture.h"
 
 namespace mimozabs {
 namespace {
 
-using store_test::Exists;
-using store_test::FakeSettings;
-using store_test::FakeView;
-using store_test::ReadBytes;
-using store_test::ScratchFolder;
-using store_test::WriteBytes;
-using Outcome = MergeResult::Outcome;
+using namespace merge_test;
 
-std::string Header() {
-  return Sj(u8"\"開始時間\",\"チャンネル\",\"終了時間\",\"番組名\",\"内容\",\"カテゴリー\",\"URL\","
-            u8"\"GCODE\",\"予備\",\"予備\",\r\n");
-}
-
-std::string Rows(int count, const std::string& tag = "r") {
-  std::string out;
-  for (int i = 0; i < count; ++i)
-    out += "\"13/07/2009 2" + std::to_string(i % 4) + ":00:00\",\"" + tag + std::to_string(i) +
-           "\",,,,\"0\",,\"\",\"536870912\",,\r\n";
-  return out;
-}
-
-class Merge : public ::testing::Test {
- protected:
-  std::string Data(int n) const { return DataFileName(folder_.Path(), n); }
-  std::string Intermediate() const { return folder_ / "mimozabsd.dat"; }
-
-  MergeResult Run(int count) {
-    return MergeIntoDataSets(folder_.Path(), Intermediate(), settings_, count, flags_, view_);
-  }
-
-  ScratchFolder folder_;
-  FakeSettings settings_;
-  TransportFlags flags_;
-  FakeView view_;
-};
+class Merge : public MergeFixture {};
 
 struct Before {
   const char* name;

@@ -4,39 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/codec.h"
-#include "store/merge.h"
+#include "store/merge_fixture.h"
 #include "store/programme_table.h"
-#include "store/store_fixture.h"
 
 namespace mimozabs {
 namespace {
 
-using store_test::Exists;
-using store_test::FakeSettings;
-using store_test::FakeView;
-using store_test::ReadBytes;
-using store_test::ScratchFolder;
-using store_test::WriteBytes;
-using Outcome = MergeResult::Outcome;
+using namespace merge_test;
 
-class ReviewMergeEdges : public ::testing::Test {
- protected:
-  std::string Data(int n) const { return DataFileName(folder_.Path(), n); }
-  std::string Intermediate() const { return folder_ / "mimozabsd.dat"; }
-  MergeResult Run(int count) {
-    return MergeIntoDataSets(folder_.Path(), Intermediate(), settings_, count, flags_, view_);
-  }
-
-  ScratchFolder folder_;
-  FakeSettings settings_;
-  TransportFlags flags_;
-  FakeView view_;
-};
-
-std::string Header() {
-  return Sj(u8"\"開始時間\",\"チャンネル\",\"終了時間\",\"番組名\",\"内容\",\"カテゴリー\",\"URL\","
-            u8"\"GCODE\",\"予備\",\"予備\",\r\n");
-}
+class ReviewMergeEdges : public MergeFixture {};
 
 TEST_F(ReviewMergeEdges, FlagsSetBeforeTheMerge) {
   struct Case {

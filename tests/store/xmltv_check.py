@@ -15,6 +15,11 @@
   xmltv_check.py inspect TOOL SITE_SCRIPT
       makes a cache of two days with the sample site, and checks
       "TOOL xmltv" against "TOOL pass" of it as above, after validating.
+  xmltv_check.py parallel TOOL SITE_SCRIPT
+      runs copies of "TOOL pass" and "TOOL xmltv" over one cache at the same
+      moment with the same "--now" clock, in a temporary folder that holds a
+      folder left by a killed copy under the first name they reserve: every
+      copy succeeds with the same output, and only the planted folder is left.
 
 Standard library only.
 """
@@ -203,6 +208,48 @@ def inspect(tool, site_script):
         return compare(xmltv_path, csv_path, base)
 
 
+def parallel(tool, site_script, copies=8):
+    with tempfile.TemporaryDirectory() as work:
+        cache = os.path.join(work, "cache")
+        subprocess.run([sys.executable, site_script, "cache", "--out", cache,
+                        "--day", "2026-12-22", "--days", "2"], check=True)
+        temp = os.path.join(work, "temp")
+        os.mkdir(temp)
+        # The first name a copy reserves at 10:00:00.000, with ".d": a folder
+        # that a killed copy left.
+        planted = "_v1000000.tmp.d"
+        os.mkdir(os.path.join(temp, planted))
+        env = {k: v for k, v in os.environ.items() if k.lower() not in ("temp", "tmp", "tmpdir")}
+        env["TMPDIR"] = temp
+        args = [cache, "--now", "2026-12-22 10:00:00", "--site-base", "http://127.0.0.1:1"]
+        runs = []
+        for number in range(copies):
+            command = "pass" if number % 2 == 0 else "xmltv"
+            runs.append((command, subprocess.Popen([tool, command] + args, env=env,
+                                                   stdout=subprocess.PIPE,
+                                                   stderr=subprocess.PIPE)))
+        faults = []
+        outputs = {}
+        for number, (command, run) in enumerate(runs):
+            out, err = run.communicate(timeout=300)
+            if run.returncode != 0:
+                faults.append(f"copy {number} ({command}) exit {run.returncode}: "
+                              f"{err.decode(errors='replace').strip()}")
+            elif not out:
+                faults.append(f"copy {number} ({command}) wrote nothing")
+            outputs.setdefault(command, set()).add(out)
+        for command, seen in outputs.items():
+            if len(seen) != 1:
+                faults.append(f"{len(seen)} different outputs of {command}")
+        left = sorted(os.listdir(temp))
+        if left != [planted]:
+            faults.append(f"left in the temporary folder: {left}")
+        for line in faults:
+            print(line)
+        print(f"{copies} copies at once; {len(faults)} faults")
+        return 1 if faults else 0
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == "validate":
         return validate(argv[2])
@@ -210,6 +257,8 @@ def main(argv):
         return compare(argv[2], argv[3], argv[4])
     if len(argv) == 4 and argv[1] == "inspect":
         return inspect(argv[2], argv[3])
+    if len(argv) == 4 and argv[1] == "parallel":
+        return parallel(argv[2], argv[3])
     print(__doc__, file=sys.stderr)
     return 2
 

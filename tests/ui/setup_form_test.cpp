@@ -101,6 +101,17 @@ struct OpenDialog {
       QTRY_VERIFY(!grid->HasOpenEditor());
     }
   }
+  // Once open, closes the dialog answering No to the question a failed save
+  // asks: the dialog stays, having asked that one question. The caller
+  // returns when this failed (QTest::currentTestFailed()).
+  void CloseRefusingAfterAFailedSave() {
+    QTRY_VERIFY(Opened());
+    answer = false;
+    dialog.close();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(questions.size(), qsizetype{1});
+    QVERIFY(questions.front().startsWith(QStringLiteral("設定を保存できませんでした。")));
+  }
 
   TSetup dialog;
   QStringList questions;
@@ -506,12 +517,8 @@ class SetupFormTest : public QObject {
     folder.Conversions({{"ＢＳ朝日", "BS朝日"}});
     std::filesystem::create_directories(folder.host / "tvconvert.$$$");  // the new file cannot be made
     OpenDialog open(folder.plugin);
-    QTRY_VERIFY(open.Opened());
-    open.answer = false;
-    open.dialog.close();
-    QVERIFY(open.dialog.isVisible());
-    QCOMPARE(open.questions.size(), qsizetype{1});
-    QVERIFY(open.questions.front().startsWith(QStringLiteral("設定を保存できませんでした。")));
+    open.CloseRefusingAfterAFailedSave();
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(open.dialog.DataSource1->rowCount(), 1);
     std::filesystem::remove(folder.host / "tvconvert.$$$");
     open.Type(0, 1, QStringLiteral("BS朝日2"), true);
@@ -554,12 +561,8 @@ class SetupFormTest : public QObject {
     folder.Conversions({{"ＢＳ朝日", "BS朝日"}});
     std::filesystem::create_directories(folder.host / "ytk.ini");
     OpenDialog open(folder.plugin);
-    QTRY_VERIFY(open.Opened());
-    open.answer = false;
-    open.dialog.close();
-    QVERIFY(open.dialog.isVisible());
-    QCOMPARE(open.questions.size(), qsizetype{1});
-    QVERIFY(open.questions.front().startsWith(QStringLiteral("設定を保存できませんでした。")));
+    open.CloseRefusingAfterAFailedSave();
+    if (QTest::currentTestFailed()) return;
     QVERIFY2(open.questions.front().contains(QStringLiteral("ytk.ini")), qPrintable(open.questions.front()));
     QCOMPARE(open.dialog.DataSource1->rowCount(), 1);
     QCOMPARE(QApplication::focusWidget(), open.dialog.RxDBGrid1);

@@ -11,6 +11,7 @@
 
 #include "screenshot.h"
 #include "support/scratch_folder.h"
+#include "text/cache_page_name.h"
 #include "win32_test_support.h"
 
 namespace mimozabs::win32test {
@@ -269,8 +270,9 @@ TEST(ProgramTest, ARealPassAgainstTheSampleSite) {
   std::map<std::string, int> pagesOfDay;
   for (const auto& entry :
        std::filesystem::directory_iterator(portable::PathOf(host.folder + "/データ/Cache/BSD"))) {
-    const std::string name = entry.path().filename().string();
-    if (entry.path().extension() == ".html" && name.size() == 20) ++pagesOfDay[name.substr(9, 4)];
+    if (const auto page = CachePageName::Parse(entry.path().filename().string())) {
+      ++pagesOfDay[page->MonthDay()];
+    }
   }
   const int daysAtEnd = broadcastDays();
   EXPECT_TRUE(static_cast<int>(pagesOfDay.size()) == daysAtStart ||

@@ -16,11 +16,10 @@
 #include "platform/temp_files.h"
 #include "store/programme_table.h"
 #include "store/station_tables.h"
+#include "text/cache_page_name.h"
 
 namespace mimozabs::inspect {
 namespace {
-
-constexpr const char kPagePattern[] = "mimozabs???????.html";
 
 class NoSettings : public HostSettings {
  public:
@@ -42,18 +41,50 @@ class NoSleep : public Sleeper {
   void Sleep(std::chrono::milliseconds) override {}
 };
 
+// How many reserved names a private folder is tried under.
+constexpr int kPrivateFolderAttempts = 100;
+
 // A private folder for the intermediate file, so that the command never
 // touches a pass's own "mimozabsd.dat": a reserved temporary name with ".d"
 // appended, created as a new folder (which fails rather than reuse anything
-// that is there).
-std::string MakePrivateFolder(const Clock& clock) {
-  Result<std::string> name = MakeTempFileName(clock);
-  if (!name) return {};
-  const std::string folder = *name + ".d";
-  const std::error_code error = CreateFolder(folder);
-  (void)RemoveFile(*name);
-  return error ? std::string() : WithTrailingSeparator(folder);
-}
+// that is there). The reserved files stay until the folder is removed, so a
+// second copy running at the same moment (with the same "--now" clock)
+// reserves the next name, never this one; a folder left by a killed copy
+// makes it try the next name.
+class PrivateFolder {
+ public:
+  explicit PrivateFolder(const Clock& clock) {
+    for (int attempt = 0; attempt < kPrivateFolderAttempts; ++attempt) {
+      Result<std::string> name = MakeTempFileName(clock);
+      if (!name) return;
+      reserved_.push_back(*name);
+      const std::string folder = *name + ".d";
+      const std::error_code error = CreateFolder(folder);
+      if (!error) {
+        folder_ = WithTrailingSeparator(folder);
+        return;
+      }
+      if (error != std::errc::file_exists) return;
+    }
+  }
+  ~PrivateFolder() {
+    if (!folder_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(std::filesystem::path(std::u8string(folder_.begin(), folder_.end())),
+                                  ignored);
+    }
+    for (const std::string& name : reserved_) (void)RemoveFile(name);
+  }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+  // The folder ending in a separator, empty when none could be made.
+  const std::string& Path() const { return folder_; }
+
+ private:
+  std::vector<std::string> reserved_;
+  std::string folder_;
+};
 
 }  // namespace
 
@@ -64,7 +95,7 @@ std::optional<PassRows> ReadPassRows(const char* command, const ChartOptions& op
     std::fprintf(stderr, "mimozabs-inspect %s: %s is no folder\n", command, dir.c_str());
     return std::nullopt;
   }
-  Result<std::vector<std::string>> names = ListFiles(dir, kPagePattern);
+  Result<std::vector<std::string>> names = ListFiles(dir, kCachePagePattern);
   if (!names) {
     std::fprintf(stderr, "mimozabs-inspect %s: cannot list %s: %s\n", command, dir.c_str(),
                  names.error().message().c_str());
@@ -79,7 +110,8 @@ std::optional<PassRows> ReadPassRows(const char* command, const ChartOptions& op
   TMemTable tableTVChData = MakeTableTVChData();
   TMemTable tableMas = MakeTableMas();
   const Clock& clock = OptionsClock(options);
-  const std::string folder = MakePrivateFolder(clock);
+  const PrivateFolder privateFolder(clock);
+  const std::string& folder = privateFolder.Path();
   if (folder.empty()) {
     std::fprintf(stderr, "mimozabs-inspect %s: cannot make a temporary folder\n", command);
     return std::nullopt;
@@ -110,8 +142,6 @@ std::optional<PassRows> ReadPassRows(const char* command, const ChartOptions& op
   } catch (const std::exception& error) {
     std::fprintf(stderr, "mimozabs-inspect %s: %s\n", command, SjisToUtf8(error.what()).c_str());
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(std::u8string(folder.begin(), folder.end())), ignored);
   if (!ok) return std::nullopt;
   return rows;
 }
