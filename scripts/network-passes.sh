@@ -7,7 +7,9 @@
 # as the real site has, not an address), or "https://tvmimoza.test:PORT",
 # a name only the loopback proxy knows, for the proxy case.
 #
-# Each case is one pass of each build (one day, 16 pages); the table at the
+# Each case is one pass of each build (16 pages a day: one day, or two when it
+# runs between midnight and 05:00, while the site's broadcast day is still
+# yesterday; the days are read from the pass's own start line); the table at the
 # end gives what each build did: pages kept, pages logged as failed, the
 # reason lines, and the pass's seconds. Linux passes run side by side (a
 # runtime folder each); the Windows passes run in three Wine prefixes at
@@ -121,6 +123,22 @@ start() {
   printf 'ca_certificate = %s\n' "$work/certs/ca.pem" >"$dir/home/.wgetrc"
 }
 
+# plan_days < LOG: the number of days the pass planned, from its start line
+# ("12月25日(金)～12月26日(土)ダウンロード開始"); 0 without one.
+plan_days() {
+  python3 -c '
+import re, sys
+m = re.search(r"(\d+)月(\d+)日\(.\)～(\d+)月(\d+)日\(.\)ダウンロード開始", sys.stdin.read())
+if not m:
+    print(0)
+else:
+    import datetime
+    a, b = (datetime.date(2001, int(m[1]), int(m[2])), datetime.date(2001, int(m[3]), int(m[4])))
+    if b < a:  # across the new year
+        b = b.replace(year=2002)
+    print((b - a).days + 1)'
+}
+
 # finish CASE BUILD SECONDS: one line of the table.
 finish() {
   local dir=$work/$1-$2
@@ -141,8 +159,10 @@ finish() {
     "http://127.0.0.1:$(sed -n 's/^PLAIN_PORT //p' "$dir/site.out")/control/log")
   local through=0
   [ -f "$dir/proxy.log" ] && through=$(grep -c '^CONNECT ' "$dir/proxy.log" || true)
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$kept" "$failed" "$3" "$coded" "$moved" "$through" \
-    "${reasons:--}" >"$dir/row"
+  local days
+  days=$(plan_days <<<"$log")
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$kept" "$failed" "$3" "$coded" "$moved" "$through" \
+    "$days" "${reasons:--}" >"$dir/row"
 }
 
 run_linux() {  # run_linux CASE
@@ -245,18 +265,22 @@ for case in $cases; do
       fi
       continue
     fi
-    IFS=$'\t' read -r _ _ kept fails secs coded moved through reasons <"$row"
+    IFS=$'\t' read -r _ _ kept fails secs coded moved through days reasons <"$row"
     printf '%-14s %-8s %5s %6s %5s %5s %5s %5s  %s\n' "$case" "$build" "$kept" "$fails" "$secs" "$coded" "$moved" \
       "$through" "$reasons"
-    want_kept=16 want_reason=- bound=90
+    # The rules of downgrade and slowheaders hit one page of every day; the
+    # slow handshake and the silent TLS hit only the pass's first connection.
+    pages=$((16 * days))
+    want_kept=$pages want_reason=- bound=90
     case $case in
       untrusted) want_kept=0 want_reason='証明書が信頼されていません' ;;
       expired) want_kept=0 want_reason='有効期限が切れています' ;;
       wrongname) want_kept=0 want_reason='別の名前のもの' ;;
-      downgrade) want_kept=15 want_reason='httpsからhttpへの転送を拒否しました' ;;
+      downgrade) want_kept=$((pages - days)) want_reason='httpsからhttpへの転送を拒否しました' ;;
       proxyrefused) want_kept=0 want_reason='プロキシ' ;;
-      slowheaders | slowhandshake) want_kept=15 want_reason='30秒以内' bound=110 ;;
-      notls) want_kept=15 want_reason='安全な接続(TLS)を確立できません' ;;  # the network time-out, 10 s
+      slowheaders) want_kept=$((pages - days)) want_reason='30秒以内' bound=$((80 + 30 * days)) ;;
+      slowhandshake) want_kept=$((pages - 1)) want_reason='30秒以内' bound=110 ;;
+      notls) want_kept=$((pages - 1)) want_reason='安全な接続(TLS)を確立できません' ;;  # the network time-out, 10 s
       tls13) [ "$build" = windows ] && continue ;;  # Wine's TLS 1.3: shown, not asked for
     esac
     # Wine's WinHTTP tells only that the secure channel failed, not why.
@@ -266,6 +290,7 @@ for case in $cases; do
       want_reason='安全な接続(TLS)を確立できません'
     fi
     bad=()
+    [ "$days" -ge 1 ] || bad+=("no start line in the log")
     [ "$kept" = "$want_kept" ] || bad+=("kept $kept pages, not $want_kept")
     [ "$coded" = 0 ] || bad+=("$coded pages stored compressed")
     [ "$moved" = 0 ] || bad+=("the redirect to plain http was followed")
@@ -275,7 +300,7 @@ for case in $cases; do
       bad+=("not the one reason line wanted ($want_reason)")
     fi
     [ "$secs" -le "$bound" ] || bad+=("the pass took $secs s, more than $bound")
-    case $case in proxy) [ "$through" -ge 16 ] || bad+=("only $through requests through the proxy") ;; esac
+    case $case in proxy) [ "$through" -ge "$pages" ] || bad+=("only $through requests through the proxy") ;; esac
     if [ "${#bad[@]}" -gt 0 ]; then
       echo "network-passes: $case on $build: ${bad[*]}" >&2
       tail -n 5 "$work/$case-$build/run.out" >&2 || true
