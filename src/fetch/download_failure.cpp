@@ -36,6 +36,18 @@ std::string DownloadFailureText(const DownloadFailure& failure) {
     case DownloadFailureKind::kInsecureRedirect:
       reason = u8"httpsからhttpへの転送を拒否しました";
       break;
+    case DownloadFailureKind::kTooManyRedirects:
+      reason = u8"転送が多すぎるか、転送が循環しています";
+      break;
+    case DownloadFailureKind::kIncomplete:
+      reason = u8"ページが途中までしか届きませんでした(接続が途中で切れたか、応答の長さが合いません)";
+      break;
+    case DownloadFailureKind::kEmpty:
+      reason = u8"サイトが空のページを返しました";
+      break;
+    case DownloadFailureKind::kCutPage:
+      reason = u8"ページが途中で切れています(文書の終わりがありません)";
+      break;
     case DownloadFailureKind::kCompressed:
       reason = u8"サイトが読めない圧縮形式で応答しました";
       break;

@@ -19,6 +19,10 @@ enum class DownloadFailureKind {
   kCertificateWrongName,    // the certificate is for another name
   kSecureChannel,           // no TLS session (versions, ciphers, a broken handshake)
   kInsecureRedirect,        // a redirect from https to plain http, refused
+  kTooManyRedirects,        // more redirects than the limit, or a loop
+  kIncomplete,              // the answer ended before the length it announced
+  kEmpty,                   // an answer without a body (204, or 200 with none)
+  kCutPage,                 // the page's document stops before its end
   kCompressed,              // a compressed answer that could not be decoded
   kHttpStatus,              // an answer other than 2xx
   kTooLarge,                // the answer passed the size limit

@@ -29,6 +29,10 @@ DownloadFailureKind KindOf(HttpFailure failure) {
       return DownloadFailureKind::kSecureChannel;
     case HttpFailure::kInsecureRedirect:
       return DownloadFailureKind::kInsecureRedirect;
+    case HttpFailure::kTooManyRedirects:
+      return DownloadFailureKind::kTooManyRedirects;
+    case HttpFailure::kIncomplete:
+      return DownloadFailureKind::kIncomplete;
     case HttpFailure::kBroken:
       return DownloadFailureKind::kBroken;
     case HttpFailure::kOther:

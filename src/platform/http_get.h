@@ -22,6 +22,8 @@ struct HttpGetLimits {
   std::chrono::milliseconds networkTimeout{std::chrono::seconds(10)};
   // The whole request, every phase included.
   std::chrono::milliseconds timeLimit{std::chrono::seconds(30)};
+  // Redirects followed before the request fails (both builds).
+  int maxRedirects = 10;
 };
 
 // What the answer says before its body.
@@ -58,6 +60,8 @@ enum class HttpFailure {
   kCertificateWrongName,
   kSecureChannel,     // no TLS session could be made
   kInsecureRedirect,  // a redirect from https to http (not followed)
+  kTooManyRedirects,  // more redirects than the limit, or a loop
+  kIncomplete,        // the body ended before its Content-Length or its last chunk, or two lengths disagree
   kBroken,            // the connection broke, or the answer was malformed
   kOther,
 };
