@@ -40,7 +40,7 @@ set(MIMOZABS_POSIX_ONLY_TESTS
     app/pass_faults_test.cpp app/pass_leftovers_test.cpp
     # symbolic links planted in the host's folders
     app/pass_hostile_folders_test.cpp
-    # scripted stand-ins for GNU wget (shell scripts)
+    # passes in forked children against sample sites of their own
     app/pass_downloader_test.cpp
     # XMLTV's validator and Python's XML parser run on the written file
     app/pass_xmltv_test.cpp)

@@ -2,7 +2,8 @@
 # Cross-builds the Windows programs and test programs with MinGW-w64 into
 # BUILD_DIR (default build-windows). Installs what is missing first: the
 # MinGW-w64 compiler and binutils, the GoogleTest sources that Debian's
-# googletest package puts in /usr/src/googletest, wine64 to run the tests, and
+# googletest package puts in /usr/src/googletest, zlib built for MinGW-w64
+# (linked statically), wine64 to run the tests, and
 # the locales package for the Japanese test locale (scripts/wine-env.sh), and
 # Xvfb, xwd, xdotool and the IPA Gothic font for the window tests, and zip. Leaves
 # mimozabs-<version>-win64.zip (plugins/mimozabs.exe and a read-me) in BUILD_DIR.
@@ -12,7 +13,7 @@ build_dir=${1:-build-windows}
 
 scripts/install-deps.sh \
   cmake ninja-build python3 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
-  binutils-mingw-w64-x86-64 googletest wine64 locales \
+  binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine64 locales \
   xvfb xauth x11-apps x11-utils xdotool fonts-ipafont-gothic zip unzip
 
 # --no-warn-unused-cli: a folder configured before has the toolchain cached already.

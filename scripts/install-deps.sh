@@ -9,7 +9,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev pkg-config python3
   qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev fonts-ipafont-gothic xvfb xauth xdotool
-  wget openssl binutils-mingw-w64-x86-64 git xmltv-util
+  libcurl4-openssl-dev zlib1g-dev openssl binutils-mingw-w64-x86-64 git xmltv-util
 )
 [ $# -eq 0 ] || packages=("$@")
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole passes of both programs against the https sample site on the networks
 # users have: a test CA made here (tests/site/make_certs.sh) that the Linux
-# build trusts through a private HOME's .wgetrc and the Windows build through
+# build trusts through MIMOZABS_TEST_CA_FILE (tests only) and the Windows build through
 # the root store of its own Wine prefix (trust_test_ca.exe); the machine's
 # trust store is never touched. The site is "https://localhost:PORT" (a name,
 # as the real site has, not an address), or "https://tvmimoza.test:PORT",
@@ -120,7 +120,6 @@ start() {
   printf '%s\r\n' \
     '[TSetup]' "DataDir_Text=$data" 'NoDLLAfterDays_Text=1' "mimozabs_site_base=https://$host:$port" \
     '[TSetup.DataList_Items]' 'Count=1' '[DataSet 0]' 'Area BSD=True' | iconv -f UTF-8 -t CP932 >"$dir/ytk.ini"
-  printf 'ca_certificate = %s\n' "$work/certs/ca.pem" >"$dir/home/.wgetrc"
 }
 
 # plan_days < LOG: the number of days the pass planned, from its start line
@@ -173,7 +172,7 @@ run_linux() {  # run_linux CASE
   [ -z "$proxy_port" ] || proxy_env=("https_proxy=http://127.0.0.1:$proxy_port")
   local started=$SECONDS
   (cd "$dir/plugins" && env HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" QT_QPA_PLATFORM=offscreen \
-    temp="$dir/temp" "${proxy_env[@]}" ./mimozabs) >"$dir/run.out" 2>&1 || true
+    temp="$dir/temp" MIMOZABS_TEST_CA_FILE="$work/certs/ca.pem" "${proxy_env[@]}" ./mimozabs) >"$dir/run.out" 2>&1 || true
   finish "$case" linux $((SECONDS - started))
 }
 

@@ -30,7 +30,7 @@ EnginePhases::EnginePhases(EnginePhasesInputs inputs)
       table_mas_(MakeTableMas()),
       table_tv_(MakeTableTV()),
       table_tv_ch_data_(MakeTableTVChData()),
-      downloader_(MakeSystemDownloader(in_.wget)) {
+      downloader_(MakeSystemDownloader(in_.download)) {
   table_tv_.SetFileName(HostFolder() + kStationConversionFileName);
   table_tv_ch_data_.SetFileName(HostFolder() + kStationDataFileName);
 }

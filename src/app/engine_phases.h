@@ -14,7 +14,6 @@
 #include "fetch/download_plan.h"
 #include "fetch/fetch_page.h"
 #include "fetch/system_downloader.h"
-#include "fetch/wget_downloader.h"
 #include "platform/clock.h"
 #include "platform/held_files.h"
 #include "platform/sleeper.h"
@@ -33,9 +32,8 @@ struct EnginePhasesInputs {
   Sleeper& sleeper;
   // The program's folder, ending in "/"; the host's files are "../" from it.
   std::string programFolder;
-  // The downloader's limits, and wget's program where wget is the downloader
-  // (fetch/system_downloader.h).
-  WgetSettings wget;
+  // The downloader's limits (fetch/system_downloader.h).
+  DownloadSettings download;
   // The purge also removes the temporary files that killed passes left; only
   // the holder of the single-instance mark may.
   bool removeLeftovers = false;

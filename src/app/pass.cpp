@@ -1,5 +1,6 @@
 #include "app/pass.h"
 
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -15,10 +16,12 @@ Pass::Pass(PassView& view, TLogFile& log, PassEnvironment environment)
       settings_(program_folder_),
       log_(log),
       phases_([&] {
-        WgetSettings wget = environment.wget;
-        wget.workingFolder = program_folder_;
+        DownloadSettings download = environment.download;
+        if (download.testCaFile.empty()) {
+          download.testCaFile = GetEnvironmentVariable("MIMOZABS_TEST_CA_FILE").value_or("");
+        }
         return EnginePhasesInputs{view,      state_,           settings_, log_,
-                                  environment.clock, environment.sleeper, program_folder_, wget,
+                                  environment.clock, environment.sleeper, program_folder_, download,
                                   environment.holdsInstanceMark, environment.heldFileWaitScale};
       }()),
       controller_(PassControllerInputs{

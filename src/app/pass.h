@@ -20,9 +20,10 @@ struct PassEnvironment {
   std::string programFolder;
   const Clock& clock;
   Sleeper& sleeper;
-  // The downloader's settings (fetch/system_downloader.h); wget's working
-  // folder is set to the program's folder.
-  WgetSettings wget;
+  // The downloader's settings (fetch/system_downloader.h). Its test CA file,
+  // when none is given, is MIMOZABS_TEST_CA_FILE of the environment (the
+  // sample site's CA in whole-program tests).
+  DownloadSettings download;
   // True while this process holds the single-instance mark: only then does
   // the pass clear what killed passes left in the temporary folder.
   bool holdsInstanceMark = false;

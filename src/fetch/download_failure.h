@@ -1,5 +1,5 @@
 // Why a download delivered nothing: told by each downloader in its own terms
-// (WinHTTP's error codes, wget's exit status and messages) and logged once a
+// (WinHTTP's or libcurl's errors, the answer's status and length) and logged once a
 // pass per distinct reason, so that a user can tell a site outage from a
 // setting of their own network (a proxy, a certificate, a firewall).
 #pragma once

@@ -6,6 +6,7 @@
 
 #include "fetch/cache_names.h"
 #include "fetch/day_text.h"
+#include "fetch/page_end.h"
 #include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -85,7 +86,9 @@ class Plan {
     const std::string address = ChartPageAddress(in_.siteBase, panel, d, hour);
     const std::string path = CacheFilePath(in_.dataDir, panel, d, hour);
     if (Contains(in_.fetchedPages, path)) return;
-    if (reuse_ && d > in_.firstDay + days(1) && d < in_.firstDay + days(5) && FileExists(path)) {
+    // A cached page whose document stops early (fetch/page_end.h) is never
+    // re-used: it is fetched again.
+    if (reuse_ && d > in_.firstDay + days(1) && d < in_.firstDay + days(5) && CachedPageIsWhole(path)) {
       return;  // the existing page remains and is not parsed again
     }
     in_.view.SetDetailText("  " + PaddedDayText(d) + fetching);

@@ -1,16 +1,15 @@
 // The one place that chooses the downloader of a build: the system's HTTP
-// client where it has one (WinHTTP on Windows), else GNU wget.
+// client in the program (WinHTTP on Windows, libcurl on Linux), judged by
+// the same rules in both (fetch/http_downloader.h).
 #pragma once
 
 #include <memory>
 
 #include "fetch/downloader.h"
-#include "fetch/wget_downloader.h"
+#include "fetch/http_downloader.h"
 
 namespace mimozabs {
 
-// With the limits of `settings` in either case; its program and working
-// folder serve wget only.
-std::unique_ptr<Downloader> MakeSystemDownloader(const WgetSettings& settings);
+std::unique_ptr<Downloader> MakeSystemDownloader(const DownloadSettings& settings);
 
 }  // namespace mimozabs

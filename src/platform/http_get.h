@@ -1,12 +1,11 @@
-// One HTTP GET with the system's own HTTP client (WinHTTP on Windows): the
-// user's proxy, TLS 1.2 and 1.3 asked for with the system's certificate
-// checks, redirects followed (never from https down to http), an
-// uncompressed answer asked for, the body handed to a receiver piece by
-// piece. The request runs on a helper thread while the calling thread runs
-// the pump; at the time limit the calling thread cancels it, in whatever
-// phase it is (name lookup, connect, TLS handshake, headers, body). The
-// Linux build has no such client (HttpGetAvailable() is false): it downloads
-// with GNU wget (platform/process.h).
+// One HTTP GET with the system's HTTP client (WinHTTP on Windows, libcurl on
+// Linux): the user's proxy, TLS 1.2 and 1.3 with the system's certificate
+// checks, redirects followed (http and https only, never from https down to
+// http, at most maxRedirects), an uncompressed answer asked for, the body
+// handed to a receiver piece by piece. The request runs on a helper thread
+// while the calling thread runs the pump; at the time limit the calling
+// thread cancels it, in whatever phase it is (name lookup, connect, TLS
+// handshake, headers, body).
 #pragma once
 
 #include <chrono>
@@ -24,6 +23,10 @@ struct HttpGetLimits {
   std::chrono::milliseconds timeLimit{std::chrono::seconds(30)};
   // Redirects followed before the request fails (both builds).
   int maxRedirects = 10;
+  // A file of CA certificates trusted in place of the system's: only tests
+  // set it (their sample site's own CA); empty, the system's. The Linux
+  // build reads it; the Windows build trusts the system's root store alone.
+  std::string testCaFile;
 };
 
 // What the answer says before its body.

@@ -59,3 +59,22 @@ add_custom_command(
   VERBATIM)
 target_sources(mimozabs_platform PRIVATE ${cp932_tables})
 target_include_directories(mimozabs_platform PRIVATE ${PROJECT_BINARY_DIR}/generated)
+
+# zlib decodes compressed answers (platform/inflate_stream.h): the system's on
+# Linux (zlib1g-dev), Debian's MinGW-w64 build linked statically on Windows
+# (libz-mingw-w64-dev, the toolchain's own root for either processor).
+if(WIN32)
+  find_library(MIMOZABS_ZLIB NAMES libz.a z REQUIRED)
+  find_path(MIMOZABS_ZLIB_INCLUDE zlib.h REQUIRED)
+  target_include_directories(mimozabs_platform PRIVATE ${MIMOZABS_ZLIB_INCLUDE})
+  target_link_libraries(mimozabs_platform PUBLIC ${MIMOZABS_ZLIB})
+else()
+  find_package(ZLIB REQUIRED)
+  target_link_libraries(mimozabs_platform PUBLIC ZLIB::ZLIB)
+endif()
+
+# The Linux build's HTTP client (platform/posix/http_get.cpp): libcurl.
+if(NOT WIN32)
+  find_package(CURL REQUIRED)
+  target_link_libraries(mimozabs_platform PUBLIC CURL::libcurl)
+endif()

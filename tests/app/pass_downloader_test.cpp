@@ -1,12 +1,13 @@
-// Whole passes while the downloader misbehaves on one page of the day (panel
-// 2, 11:00) and serves the other fifteen: no answer at all, a byte a second,
-// 100 MB, garbage, broken UTF-8, a 2 MB line, a dropped connection, a
-// downloader killed by a signal half-way, no downloader at all. Each pass
-// must end within its limits, log what it should and lose no row of the good
-// pages. Every case runs in a child process against a site of its own, all at
+// Whole passes while the site misbehaves on one page of the day (panel 2,
+// 11:00) and serves the other fifteen: no answer at all, a byte a second,
+// 100 MB, garbage, broken UTF-8, a 2 MB line, a dropped connection, and the
+// answers that lie about their length or their way (cut bodies, broken
+// chunks, 206, two lengths, LF-only headers, redirect loops and chains, 204,
+// an empty body). Each pass must end within its limits, store only whole
+// pages, log the page's day line and one line with the right reason, and lose
+// no row of the good pages. Every case runs in a child process against a site of its own, all at
 // once; each reports its wall time and peak memory.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
@@ -34,50 +35,24 @@ const std::string kOldData = "old data line\r\n";
 enum class Expect {
   kFailed,        // logged as failed; the other pages' rows, exactly
   kWhole,         // the page counts: every row of every page
-  kDropped,       // came whole, gives no rows: told as unreadable, deleted from the cache
   kRowsReadable,  // every page's rows, the broken texts read somehow
-  kNothing,       // no page at all: every page logged as failed
 };
 
 struct Case {
   const char* name;
   std::string rule;  // site rule for the page, empty for none
   Expect expect;
-  WgetSettings wget;
-  // A downloader script in the case's folder, instead of wget ("" for none).
-  const char* script = "";
+  // The reason line of a failed page.
+  DownloadFailure reason = {};
+  DownloadSettings download = {};
 };
 
-WgetSettings Limits(int networkSeconds, int limitSeconds) {
-  WgetSettings w;
-  w.networkTimeoutSeconds = networkSeconds;
-  w.timeLimit = seconds(limitSeconds);
-  return w;
+DownloadSettings Limits(int networkSeconds, int limitSeconds) {
+  DownloadSettings d;
+  d.networkTimeout = seconds(networkSeconds);
+  d.timeLimit = seconds(limitSeconds);
+  return d;
 }
-
-WgetSettings Program(const std::string& program) {
-  WgetSettings w;
-  w.program = program;
-  return w;
-}
-
-// A downloader that passes every page to wget but, for the misbehaving page,
-// writes its first 20000 bytes (to standard output, which is the output
-// file) and then dies of SIGKILL, as a download cut
-// off by the OOM killer or a user would.
-constexpr char kKilledScript[] =
-    "#!/bin/sh\n"
-    "prev=; url=\n"
-    "for a in \"$@\"; do\n"
-    "  [ \"$prev\" = \"--\" ] && url=$a\n"
-    "  prev=$a\n"
-    "done\n"
-    "case \"$url\" in\n"
-    "  *bs2.action?head=2026122211*)\n"
-    "    wget --quiet -O - -- \"$url\" | head -c 20000\n"
-    "    kill -KILL $$ ;;\n"
-    "esac\n"
-    "exec wget \"$@\"\n";
 
 // 100 MB; under the address sanitizer, whose reader runs several times
 // slower, 20 MB, so that the case stays within the suite's time.
@@ -95,19 +70,32 @@ constexpr const char* kHugeSize = "100000000";
 
 std::vector<Case> Cases() {
   return {
-      {"hang (short limits)", "mode=hang", Expect::kFailed, Limits(2, 6)},
-      {"hang (default limits)", "mode=hang", Expect::kFailed, WgetSettings{}},
-      {"trickle, a byte a second", "mode=trickle&interval=1", Expect::kFailed, Limits(3, 5)},
+      {"hang (short limits)", "mode=hang", Expect::kFailed, {DownloadFailureKind::kTimedOut}, Limits(2, 6)},
+      {"hang (default limits)", "mode=hang", Expect::kFailed, {DownloadFailureKind::kTimedOut}},
+      {"trickle, a byte a second", "mode=trickle&interval=1", Expect::kFailed, {DownloadFailureKind::kTimedOut}, Limits(3, 5)},
       // Past the downloader's output limit (16 MB): ended, logged as failed.
-      {"huge", std::string("mode=huge&size=") + kHugeSize, Expect::kFailed, WgetSettings{}},
-      {"large, under the output limit", "mode=huge&size=12000000", Expect::kWhole, WgetSettings{}},
-      {"garbage", "mode=garbage", Expect::kDropped, WgetSettings{}},
-      {"badutf8", "mode=badutf8", Expect::kRowsReadable, WgetSettings{}},
-      {"longline, 2 MB", "mode=longline", Expect::kWhole, WgetSettings{}},
-      {"drop", "mode=drop", Expect::kFailed, WgetSettings{}},
-      {"500", "mode=500", Expect::kFailed, WgetSettings{}},
-      {"wget missing", "", Expect::kNothing, Program("mimozabs-no-such-downloader")},
-      {"wget killed by SIGKILL half-way", "", Expect::kFailed, WgetSettings{}, kKilledScript},
+      {"huge", std::string("mode=huge&size=") + kHugeSize, Expect::kFailed, {DownloadFailureKind::kTooLarge}},
+      {"large, under the output limit", "mode=huge&size=12000000", Expect::kWhole, {}},
+      // Random bytes are no document that ends: never stored.
+      {"garbage", "mode=garbage", Expect::kFailed, {DownloadFailureKind::kCutPage}},
+      {"badutf8", "mode=badutf8", Expect::kRowsReadable, {}},
+      {"longline, 2 MB", "mode=longline", Expect::kWhole, {}},
+      {"drop", "mode=drop", Expect::kFailed, {DownloadFailureKind::kBroken}},
+      {"500", "mode=500", Expect::kFailed, {DownloadFailureKind::kHttpStatus, 500}},
+      // Answers that lie about their length or their way.
+      {"Content-Length of the whole, closed after 60 %", "mode=cutlength", Expect::kFailed, {DownloadFailureKind::kIncomplete}},
+      {"chunked, closed without the last chunk", "mode=cutchunked", Expect::kFailed, {DownloadFailureKind::kIncomplete}},
+      {"chunked, a size line zz after 60 %", "mode=badchunk", Expect::kFailed, {DownloadFailureKind::kIncomplete}},
+      {"206 Partial Content to a request without Range", "mode=partial", Expect::kFailed, {DownloadFailureKind::kHttpStatus, 206}},
+      {"two Content-Length headers, the shorter first", "mode=twolengths", Expect::kFailed, {DownloadFailureKind::kIncomplete}},
+      {"header lines ended by LF alone", "mode=lfheaders", Expect::kWhole, {}},
+      {"LF header lines, a blank CR LF line in the page", "mode=lfheaders&blankline=1", Expect::kWhole, {}},
+      {"a redirect loop", "mode=redirectloop", Expect::kFailed, {DownloadFailureKind::kTooManyRedirects}},
+      {"a chain of 12 redirects", "mode=redirectchain", Expect::kFailed, {DownloadFailureKind::kTooManyRedirects}},
+      {"a chain of 10 redirects, the limit", "mode=redirectchain&hops=10", Expect::kWhole, {}},
+      {"204 No Content", "mode=nocontent", Expect::kFailed, {DownloadFailureKind::kEmpty}},
+      {"200 with no body", "mode=empty", Expect::kFailed, {DownloadFailureKind::kEmpty}},
+      {"the first 3000 bytes of the page", "mode=short", Expect::kFailed, {DownloadFailureKind::kCutPage}},
   };
 }
 
@@ -130,13 +118,7 @@ void StartCase(Running& r, const std::string& root) {
   WriteFileBytes(r.folder->File("ytk.log"), kOldLog);
   WriteFileBytes(r.folder->File("tvdata0.csv"), kOldData);
   testing::ChildRun run;
-  run.wget = r.c.wget;
-  if (*r.c.script != '\0') {
-    const std::string script = root + "/downloader.sh";
-    WriteFileBytes(script, r.c.script);
-    chmod(script.c_str(), 0700);
-    run.wget.program = script;
-  }
+  run.download = r.c.download;
   r.pid = testing::StartPassChild(*r.folder, run);
 }
 
@@ -168,8 +150,10 @@ TEST_F(PassDownloaderTest, EveryMisbehaviourEndsInTimeLogsAndLosesNothing) {
   testing::TestFolder root;
   // The references: every page, and every page but the misbehaving one.
   std::vector<Running> runs;
-  runs.push_back({{"reference: every page", "", Expect::kWhole, {}}, {}, {}});
-  runs.push_back({{"reference: the page 404", "mode=404", Expect::kFailed, {}}, {}, {}});
+  runs.push_back({{"reference: every page", "", Expect::kWhole}, {}, {}});
+  runs.push_back({{"reference: the page 404", "mode=404", Expect::kFailed, {DownloadFailureKind::kHttpStatus, 404}},
+                  {},
+                  {}});
   for (const Case& c : Cases()) runs.push_back({c, {}, {}});
   for (std::size_t i = 0; i < runs.size(); ++i) {
     StartCase(runs[i], root / ("case-" + std::to_string(i)));
@@ -221,25 +205,17 @@ TEST_F(PassDownloaderTest, EveryMisbehaviourEndsInTimeLogsAndLosesNothing) {
       case Expect::kFailed:
         EXPECT_EQ(data, without) << "every row of the good pages, no row of the bad one";
         EXPECT_EQ(Count(log, failedLine), 1);
-        // Beside it, at most one line that says why (none when the
-        // downloader cannot tell, as for an empty answer).
-        EXPECT_LE(Count(log, reasonLine), 1);
-        EXPECT_EQ(Count(log, "(C.ERROR)") - Count(log, reasonLine), 1);
+        // Beside it, one line that says why.
+        EXPECT_EQ(Count(log, reasonLine), 1);
+        EXPECT_EQ(Count(log, "ytk.log: " + DownloadFailureText(r.c.reason) + " (C.ERROR)\r\n"), 1)
+            << SjisToUtf8(log);
+        EXPECT_EQ(Count(log, "(C.ERROR)"), 2);
         EXPECT_FALSE(InCache(folder, kPage));
         break;
       case Expect::kWhole:
         EXPECT_EQ(data, full);
         EXPECT_EQ(Count(log, "(C.ERROR)"), 0);
         EXPECT_TRUE(InCache(folder, kPage));
-        break;
-      case Expect::kDropped:
-        EXPECT_EQ(data, without);
-        // The page came whole and gave no programmes: one line tells it.
-        EXPECT_EQ(Count(log, Sj(u8"ytk.log: 12月22日(火): 1ページから番組を読み取れません"
-                                u8"(サイトの形式が変わった可能性があります) (C.ERROR)\r\n")),
-                  1);
-        EXPECT_EQ(Count(log, "(C.ERROR)"), 1);
-        EXPECT_FALSE(InCache(folder, kPage)) << "a page without programmes is deleted";
         break;
       case Expect::kRowsReadable: {
         // A line that is not valid UTF-8 converts to an empty line, as the
@@ -263,12 +239,6 @@ TEST_F(PassDownloaderTest, EveryMisbehaviourEndsInTimeLogsAndLosesNothing) {
                 << " (programmes whose title line held broken UTF-8 are not read)\n";
         break;
       }
-      case Expect::kNothing:
-        EXPECT_EQ(data, kOldData) << "an existing data file gets no second header";
-        EXPECT_EQ(Count(log, Sj(u8"ダウンロード失敗(")), 16);
-        EXPECT_FALSE(std::filesystem::exists(folder.Cache()) &&
-                     !std::filesystem::is_empty(folder.Cache()));
-        break;
     }
   }
   std::printf("downloader cases (all at once, one child each):\n%s", figures.str().c_str());

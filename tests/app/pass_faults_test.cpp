@@ -6,7 +6,7 @@
 //
 // The site serves two pages of the day and answers 404 to the other
 // fourteen, so that a pass is cheap; the runs go in child processes, several
-// at a time, since most of a pass is the wait for wget.
+// at a time, since most of a pass is the wait for the site.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>

@@ -20,9 +20,8 @@ using testing::RunFolder;
 using testing::WriteFileBytes;
 namespace fs = std::filesystem;
 
-void RunPassIn(const RunFolder& folder, const WgetSettings& wget) {
+void RunPassIn(const RunFolder& folder) {
   testing::ChildRun run;
-  run.wget = wget;
   int status = 0;
   ASSERT_TRUE(testing::WaitPassChild(testing::StartPassChild(folder, run), minutes(2), status));
   ASSERT_TRUE(testing::ReadChildReport(folder).has_value());
@@ -53,11 +52,9 @@ TEST(PassHostileFoldersTest, ADataFolderAnywhereLetsThePurgeDeleteOnlyThePlugins
   WriteFileBytes(cache + "/mimozabs1020105.html", "a page of 1 February");   // outside the window
   WriteFileBytes(cache + "/mimozabs4122305.html", "a page of 23 December");  // inside it
   ASSERT_EQ(symlink((etc + "/passwd").c_str(), (cache + "/mimozabs2020105.html").c_str()), 0);
-  // No downloader: the pass purges, fetches nothing and ends.
+  // Nothing answers at the site's address: the pass purges, fetches nothing and ends.
   Settings(folder, "http://127.0.0.1:9", etc);
-  WgetSettings none;
-  none.program = "mimozabs-no-such-downloader";
-  RunPassIn(folder, none);
+  RunPassIn(folder);
 
   EXPECT_FALSE(fs::exists(cache + "/mimozabs1020105.html")) << "an old page is purged";
   EXPECT_FALSE(fs::is_symlink(cache + "/mimozabs2020105.html")) << "the link itself goes";
@@ -95,7 +92,7 @@ TEST(PassHostileFoldersTest, LinksPlantedUnderTheTemporaryNamesAreNeverWrittenTh
     planted += symlink(victim.c_str(), (folder.Temp() + name).c_str()) == 0;
   }
   ASSERT_EQ(planted, 602);
-  RunPassIn(folder, WgetSettings{});
+  RunPassIn(folder);
 
   EXPECT_EQ(ReadFileBytes(victim), "precious");
   const std::string data = ReadFileBytes(folder.File("tvdata0.csv"));

@@ -88,9 +88,8 @@ TEST(PassLeftovers, APassKilledDuringAFetchIsClearedUpByTheNextPassThatHoldsTheM
     waitpid(pid, &status, 0);
     ASSERT_FALSE(leftover.empty()) << "the pass did not start its fetch";
   }
-  // The site has gone: the downloader, which outlived the kill, loses its
-  // connection and ends. It leaves its output and its messages (wget's log
-  // is a reserved file of its own beside the output).
+  // The downloader ran in the killed process and went with it: its reserved
+  // output file stays behind, and nothing holds it open.
   const std::set<std::string> leftovers = TempNames(folder);
   ASSERT_EQ(leftovers.count(leftover), 1u);
   ASSERT_LE(leftovers.size(), 2u);

@@ -1,5 +1,5 @@
 // Whole passes in a temporary host folder against the sample listings site,
-// with the build's real downloader (wget on Linux, WinHTTP on Windows), a
+// with the build's real downloader (libcurl on Linux, WinHTTP on Windows), a
 // scripted view and a clock that moves only when the pass waits (so the
 // fetch spacing costs no real time). The Windows build runs them under Wine
 // with host folders given as Windows paths ("Z:\...", see
@@ -73,10 +73,10 @@ class PassRunTest : public ::testing::Test {
   // Runs one pass as the window would: first activation, then closing; the
   // log's end line follows when the program ends. `script` may press buttons.
   PassState RunPass(const std::function<void(Pass&)>& script = nullptr,
-                    WgetSettings wget = {}) {
+                    DownloadSettings download = {}) {
     TLogFile log(clock, plugin, plugin + "/mimozabs");
     PassEnvironment environment = Environment();
-    environment.wget = std::move(wget);
+    environment.download = std::move(download);
     Pass pass(view, log, environment);
     if (script) script(pass);
     pass.Controller().FormActivate();
@@ -303,12 +303,10 @@ TEST_F(PassRunTest, ReuseKeepsCachedPagesOfTheSecondToFourthDayAndDoesNotParseTh
   EXPECT_GT(CountLines(data, "\"22/12/2026 12:"), 0);
 }
 
-TEST_F(PassRunTest, WithoutTheDownloaderEveryPageFailsAndThePassEndsNormally) {
-  if (HttpGetAvailable()) GTEST_SKIP() << "the system's HTTP client is part of the system";
-  WriteSettings(kOneDataSet);
-  WgetSettings missing;
-  missing.program = "mimozabs-no-such-downloader";
-  RunPass(nullptr, missing);
+TEST_F(PassRunTest, WithNothingAnsweringEveryPageFailsAndThePassEndsNormally) {
+  WriteFileBytes(host / "ytk.ini", std::string("[TSetup]\r\nNoDLLAfterDays_Text=1\r\nmimozabs_site_base=") +
+                                       "http://127.0.0.1:9\r\n" + kOneDataSet);
+  RunPass();
 
   EXPECT_EQ(CountLines(LogText(), Sj("ダウンロード失敗(")), 16);
   EXPECT_EQ(CountLines(LogText(), Sj("ダウンロード終了\r\n")), 1);

@@ -1,4 +1,4 @@
-# Whole passes run against the sample listings site with the real wget.
+# Whole passes run against the sample listings site with the build's own downloader.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   target_compile_definitions(test_app PRIVATE MIMOZABS_PYTHON="${Python3_EXECUTABLE}"

@@ -109,6 +109,10 @@ TEST(ContentDecodingTest, BrokenStreamsUnknownCodingsAndTheLimitGiveNothing) {
       {"an empty body", "gzip", "", 1 << 20, ContentDecodeError::kCorrupt},
       {"brotli", "br", "whatever", 1 << 20, ContentDecodeError::kUnknownCoding},
       {"one unknown in a list", "gzip, compress", kGzipHello, 1 << 20, ContentDecodeError::kUnknownCoding},
+      // At most one coding is undone: a stacked one is never an answer to a
+      // request for none, and undoing it would cost the window.
+      {"gzip twice", "gzip, gzip", kGzipHello, 1 << 20, ContentDecodeError::kStacked},
+      {"deflate, then gzip", "deflate, gzip", kGzipHello, 1 << 20, ContentDecodeError::kStacked},
       {"past the limit", "deflate", kDynamicBlock, 1000, ContentDecodeError::kTooLarge},
       {"a plain body past the limit", "", std::string(20, 'x'), 10, ContentDecodeError::kTooLarge},
   };
@@ -117,6 +121,44 @@ TEST(ContentDecodingTest, BrokenStreamsUnknownCodingsAndTheLimitGiveNothing) {
     ContentDecodeError error = ContentDecodeError::kNone;
     EXPECT_FALSE(Decode(c.coding, c.body, error, c.limit).has_value());
     EXPECT_EQ(error, c.want);
+  }
+}
+
+// The downloader feeds the body as it arrives: a body fed byte by byte
+// decodes as when fed whole, and one cut anywhere is never whole.
+TEST(ContentDecodingTest, ABodyFedInPiecesDecodesAsWhole) {
+  const std::string stored = std::string("\x01\x05\x00\xfa\xff", 5) + "abcde";
+  const struct {
+    const char* coding;
+    std::string body;
+    std::string want;
+  } cases[] = {
+      {"gzip", kGzipHello + kGzipWorld, "hello hello helloworld"},
+      {"deflate", kZlibHello, "hello hello hello"},
+      {"deflate", stored, "abcde"},
+      {"deflate", kDynamicBlock, SkewedText()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.coding) + ", " + std::to_string(c.body.size()) + " bytes");
+    for (std::size_t cut = 0; cut <= c.body.size(); ++cut) {
+      ContentDecoder decoder(c.coding, 1 << 20);
+      std::string out;
+      const ContentDecoder::Sink sink = [&](std::string_view piece) {
+        out.append(piece);
+        return true;
+      };
+      bool fed = true;
+      for (std::size_t i = 0; i < cut && fed; ++i) fed = decoder.Feed(c.body.substr(i, 1), sink);
+      const bool whole = fed && decoder.Finish();
+      if (cut == c.body.size()) {
+        EXPECT_TRUE(whole);
+        EXPECT_EQ(out, c.want);
+      } else {
+        // A gzip body cut between its members is whole, but then holds only the first.
+        const bool betweenMembers = std::string(c.coding) == "gzip" && cut == kGzipHello.size();
+        EXPECT_EQ(whole, betweenMembers) << cut;
+      }
+    }
   }
 }
 

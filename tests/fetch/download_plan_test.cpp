@@ -43,9 +43,10 @@ class DownloadPlanTest : public ::testing::Test {
     }
     return days;
   }
-  void Touch(const std::string& path) {
+  // A whole page (its document ends) of an earlier pass, or one cut short.
+  void Touch(const std::string& path, const std::string& page = "<html>old page</html>\n") {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path) << "old page";
+    std::ofstream(path) << page;
   }
 
   testing_support::ScratchFolder scratch;
@@ -212,13 +213,14 @@ TEST_F(DownloadPlanTest, ReuseKeepsExistingPagesOfTheSecondToFourthDay) {
       for (int hour : kStartHours) Touch(CacheFilePath(dataDir, panel, first + std::chrono::days(d), hour));
     }
   }
-  // One page of a re-use day is missing: it is fetched.
+  // One page of a re-use day is missing, one is cut short: both are fetched.
   std::filesystem::remove(CacheFilePath(dataDir, 3, first + std::chrono::days(3), 17));
+  Touch(CacheFilePath(dataDir, 1, first + std::chrono::days(2), 11), "<html><body><div class=\"cell");
   Run(At(2024, 1, 10, 12, 0));
-  EXPECT_EQ(FetchedDays(),
-            (std::vector<std::string>{"20240110", "20240111", "20240113", "20240115", "20240116"}));
-  EXPECT_EQ(fetcher.calls.size(), 4u * 16 + 1);
-  EXPECT_EQ(fetched.size(), 4u * 16 + 1);
+  EXPECT_EQ(FetchedDays(), (std::vector<std::string>{"20240110", "20240111", "20240112", "20240113", "20240115",
+                                                     "20240116"}));
+  EXPECT_EQ(fetcher.calls.size(), 4u * 16 + 2);
+  EXPECT_EQ(fetched.size(), 4u * 16 + 2);
   EXPECT_EQ(std::count(fetched.begin(), fetched.end(),
                        CacheFilePath(dataDir, 2, first + std::chrono::days(2), 5)),
             0);

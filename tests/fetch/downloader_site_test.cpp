@@ -1,6 +1,6 @@
-// FetchPage with the build's own downloader (fetch/system_downloader.h: GNU
-// wget on Linux, WinHTTP on Windows) against the sample listings site; both
-// builds keep the same rules. Each fetch costs its settling pause (half a
+// FetchPage with the build's own downloader (fetch/system_downloader.h:
+// libcurl on Linux, WinHTTP on Windows) against the sample listings site;
+// both builds keep the same rules. Each fetch costs its settling pause (half a
 // second), so there are few of them.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "fetch/fetch_page.h"
 #include "fetch/system_downloader.h"
 #include "platform/clock.h"
+#include "platform/codec.h"
 #include "platform/fault.h"
 #include "platform/files.h"
 #include "platform/http_get.h"
@@ -38,7 +39,7 @@ class DownloaderSiteTest : public ::testing::Test {
     std::filesystem::create_directories(tempFolder);
     std::filesystem::create_directories(cache);
   }
-  std::uint64_t Fetch(int panel, int hour, const WgetSettings& settings = {}) {
+  std::uint64_t Fetch(int panel, int hour, const DownloadSettings& settings = {}) {
     const std::unique_ptr<Downloader> downloader = MakeSystemDownloader(settings);
     ChartPageFetcher fetcher(
         {view, flags, log, SystemClock(), SystemSleeper(), *downloader, lastFetchTime, tempFolder});
@@ -50,6 +51,9 @@ class DownloaderSiteTest : public ::testing::Test {
   }
   std::string Read(const std::string& path) const { return ReadWholeFile(path).value_or(""); }
   bool TempFolderEmpty() const { return std::filesystem::is_empty(portable::PathOf(tempFolder)); }
+  long Logged(const DownloadFailure& failure) const {
+    return std::count(log.lines.begin(), log.lines.end(), testing::LogLine{DownloadFailureText(failure), true});
+  }
 
   testing::SampleSite site;
   testing_support::ScratchFolder scratch;
@@ -91,7 +95,7 @@ TEST_F(DownloaderSiteTest, ASlowOrRedirectedAnswerArrivesWhileThePumpRuns) {
 }
 
 // An error status delivers nothing (no error page is saved), nor does an
-// empty answer or a connection closed without an answer.
+// empty answer or a connection closed without an answer; each says why.
 TEST_F(DownloaderSiteTest, FailedAnswersLeaveTheOldPage) {
   for (const char* rule : {"mode=404&panel=1", "mode=500&panel=2", "mode=empty&panel=3", "mode=drop&panel=4"}) {
     ASSERT_TRUE(site.Control(rule));
@@ -104,12 +108,12 @@ TEST_F(DownloaderSiteTest, FailedAnswersLeaveTheOldPage) {
   }
   EXPECT_EQ(Read(Cached(1, 5)), "old page");
   for (int panel = 2; panel <= 4; ++panel) EXPECT_FALSE(FileExists(Cached(panel, 5))) << panel;
-  // Why, once each: the two statuses (an empty answer has no reason of its own).
-  const auto logged = [&](const DownloadFailure& failure) {
-    return std::count(log.lines.begin(), log.lines.end(), testing::LogLine{DownloadFailureText(failure), true});
-  };
-  EXPECT_EQ(logged({DownloadFailureKind::kHttpStatus, 404}), 1);
-  EXPECT_EQ(logged({DownloadFailureKind::kHttpStatus, 500}), 1);
+  // Why, once each.
+  EXPECT_EQ(Logged({DownloadFailureKind::kHttpStatus, 404}), 1);
+  EXPECT_EQ(Logged({DownloadFailureKind::kHttpStatus, 500}), 1);
+  EXPECT_EQ(Logged({DownloadFailureKind::kEmpty}), 1);
+  EXPECT_EQ(Logged({DownloadFailureKind::kBroken}), 1);
+  EXPECT_EQ(log.lines.size(), 4u);
 }
 
 // A server may compress although the request asks for no coding: the page
@@ -136,18 +140,59 @@ TEST_F(DownloaderSiteTest, TheRequestAsksForAnUncompressedAnswer) {
   EXPECT_NE(headers.find("\nAccept-Encoding: identity\n"), std::string::npos) << headers;
 }
 
-TEST_F(DownloaderSiteTest, AShortAnswerCountsItsBytes) {
-  ASSERT_TRUE(site.Control("mode=short"));
-  const std::uint64_t size = Fetch(4, 23);
-  EXPECT_GT(size, 0u);
-  EXPECT_LT(size, 5000u);
-  EXPECT_EQ(Read(Cached(4, 23)).size(), size);
+// Answers that lie about their length or their way: whatever the transport
+// says, only a whole page is stored; a cut one leaves the old page, and the
+// reason says what happened. A page whose header lines end in LF alone is a
+// page like any other, also when it holds a blank CR LF line.
+TEST_F(DownloaderSiteTest, OnlyAWholePageIsStoredWhateverTheAnswerSays) {
+  const std::string blankLine = "&mode=lfheaders&blankline=1";
+  struct Case {
+    const char* rule;
+    DownloadFailure reason;  // kNone: the page arrives whole
+    std::string page = {};   // the whole page's extra fields for PageBytes
+  } cases[] = {
+      {"mode=cutlength", {DownloadFailureKind::kIncomplete}},
+      {"mode=cutchunked", {DownloadFailureKind::kIncomplete}},
+      {"mode=badchunk", {DownloadFailureKind::kIncomplete}},
+      {"mode=partial", {DownloadFailureKind::kHttpStatus, 206}},
+      {"mode=twolengths", {DownloadFailureKind::kIncomplete}},
+      {"mode=short", {DownloadFailureKind::kCutPage}},
+      {"mode=garbage", {DownloadFailureKind::kCutPage}},
+      {"mode=nocontent", {DownloadFailureKind::kEmpty}},
+      {"mode=redirectloop", {DownloadFailureKind::kTooManyRedirects}},
+      {"mode=redirectchain", {DownloadFailureKind::kTooManyRedirects}},
+      {"mode=redirectchain&hops=11", {DownloadFailureKind::kTooManyRedirects}},
+      {"mode=redirectchain&hops=10", {}},
+      {"mode=lfheaders", {}},
+      {"mode=lfheaders&blankline=1", {}, blankLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    ASSERT_TRUE(site.Reset());
+    ASSERT_TRUE(site.Control(c.rule));
+    log.lines.clear();
+    scratch.Write("Cache/BSD/" + CacheFileName(4, Date{std::chrono::year{2024} / 1 / 5}, 23), "old page");
+    const std::uint64_t size = Fetch(4, 23);
+    EXPECT_TRUE(TempFolderEmpty());
+    if (c.reason.kind == DownloadFailureKind::kNone) {
+      const std::string whole = site.PageBytes(4, "2024-01-05", 23, c.page);
+      EXPECT_EQ(size, whole.size());
+      EXPECT_EQ(Read(Cached(4, 23)), whole);
+      EXPECT_TRUE(log.lines.empty());
+    } else {
+      EXPECT_EQ(size, 0u);
+      EXPECT_EQ(Read(Cached(4, 23)), "old page");
+      const std::vector<testing::LogLine> reason = {{DownloadFailureText(c.reason), true}};
+      EXPECT_EQ(log.lines, reason)
+          << (log.lines.empty() ? "" : SjisToUtf8(log.lines[0].text));
+    }
+  }
 }
 
 // An answer past the size limit is ended and counts as nothing; one just
 // under it arrives whole.
 TEST_F(DownloaderSiteTest, AnAnswerPastTheSizeLimitCountsAsNothing) {
-  WgetSettings settings;
+  DownloadSettings settings;
   settings.outputLimitBytes = 1u << 20;
   ASSERT_TRUE(site.Control("mode=huge&size=1048000&panel=1"));
   ASSERT_TRUE(site.Control("mode=huge&size=3000000&panel=2"));
@@ -158,12 +203,12 @@ TEST_F(DownloaderSiteTest, AnAnswerPastTheSizeLimitCountsAsNothing) {
   EXPECT_TRUE(TempFolderEmpty());
 }
 
-// The site never ends either answer, and wget's own network time-out is set
-// far past the deadline: only the time limit can end the fetch before it.
+// The site never ends either answer, and the network time-out is set far
+// past the deadline: only the time limit can end the fetch before it.
 TEST_F(DownloaderSiteTest, TheTimeLimitGivesUpASiteThatNeverAnswersOrTrickles) {
-  WgetSettings settings;
+  DownloadSettings settings;
   settings.timeLimit = 1500ms;
-  settings.networkTimeoutSeconds = 600;
+  settings.networkTimeout = 600s;
   for (const char* mode : {"mode=hang", "mode=trickle&interval=0.1", "mode=slowheaders&interval=0.2"}) {
     SCOPED_TRACE(mode);
     ASSERT_TRUE(site.Reset());
@@ -222,15 +267,6 @@ TEST_F(DownloaderSiteTest, AFailureAtAnyFileStepLeavesTheOldPageOrTheWholeNewOne
     std::filesystem::create_directories(portable::PathOf(tempFolder));
   }
   EXPECT_GE(failures, 3);
-}
-
-TEST_F(DownloaderSiteTest, AMissingDownloaderFetchesNothing) {
-  if (HttpGetAvailable()) GTEST_SKIP() << "the system's HTTP client is part of the system";
-  WgetSettings settings;
-  settings.program = "mimozabs-no-such-downloader";
-  EXPECT_EQ(Fetch(1, 5, settings), 0u);
-  EXPECT_TRUE(TempFolderEmpty());
-  EXPECT_EQ(site.RequestLog(), "");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "fetch/fetch_fakes.h"
-#include "fetch/wget_downloader.h"
 #include "platform/error_text.h"
 #include "platform/codec.h"
 #include "platform/files.h"
@@ -245,15 +244,6 @@ TEST_F(FetchPageTest, EachDistinctReasonOfAFailedPageIsLoggedOnce) {
   downloader.failure = sequence[0];
   EXPECT_EQ(next.FetchPage("http://s.example/x", cacheFile), 0u);
   EXPECT_EQ(log.lines.size(), 4u);
-}
-
-TEST(WgetArgumentsTest, OneTryTimeOutIdentityHeadersNoRedirectAndTheAddressNeverAnOption) {
-  WgetSettings settings;
-  EXPECT_EQ(WgetArguments(settings, "-e robots=off"),
-            (std::vector<std::string>{"wget", "--tries=1", "--timeout=10", "--header=Accept-Encoding: identity",
-                                      "--save-headers", "--quiet", "--max-redirect=0", "-O", "-", "--",
-                                      "-e robots=off"}));
-  EXPECT_EQ(WgetArguments(settings, "https://s.example/", "/tmp/_v1.tmp")[5], "--output-file=/tmp/_v1.tmp");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ class ReviewDayRules : public ::testing::Test {
   }
   void Touch(const std::string& path) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path) << "old page";
+    std::ofstream(path) << "<html>old page</html>\n";
   }
   void TouchDay(Date day) {
     for (int panel = 1; panel <= kPanelCount; ++panel) {

@@ -1,4 +1,4 @@
-# FetchPage is tested against the sample listings site with the real wget.
+# FetchPage is tested against the sample listings site with the build's own downloader.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   target_compile_definitions(test_fetch PRIVATE MIMOZABS_PYTHON="${Python3_EXECUTABLE}"

@@ -34,6 +34,12 @@ grep -qx '  verdict: no chart start' "$work/moved.out" || fail "verdict of a mov
 [ "$(run "$work/mixed.out" mimozabs2123123.html "$work/moved.html")" -eq 1 ] || fail "status of a mixed run"
 [ "$(grep -c '^  verdict: ' "$work/mixed.out")" -eq 2 ] || fail "pages of a mixed run"
 
+# A page cut short: said so, status 1; a whole page gets no such line.
+head -c 30000 mimozabs1010517.html >"$work/cut.html"
+[ "$(run "$work/cut.out" "$work/cut.html")" -eq 1 ] || fail "status of a cut page"
+grep -q '^  document: cut' "$work/cut.out" || fail "a cut page is not reported as cut"
+! grep -q '^  document: cut' "$work/pages.out" || fail "a whole page reported as cut"
+
 # No page, an option, a missing file: 2 (the other pages are still checked).
 [ "$(run "$work/none.out")" -eq 2 ] || fail "status without a page"
 [ "$(run "$work/option.out" --utf8 mimozabs1010517.html)" -eq 2 ] || fail "status of an option"

@@ -457,14 +457,16 @@ def long_line_page(seed, panel, day, hour, length=2 * 1024 * 1024):
 
 
 def huge_page(seed, panel, day, hour, size):
-    """A page of `size` bytes: the real page, then repeated programme-free
-    filler."""
+    """A whole page of `size` bytes: the real page with repeated
+    programme-free filler before its end ("</body>")."""
     text = page_bytes(seed, panel, day, hour)
     if size <= len(text):
         return text[:size]
     unit = "<p>ＢＳデジタル番組表　TVミモザ</p>\n".encode("utf-8")
     rest = size - len(text)
-    return text + (unit * (rest // len(unit) + 1))[:rest]
+    end = text.rindex(b"</body>")
+    filler = (unit * (rest // len(unit) + 1))[:rest - 1] + b"\n"
+    return text[:end] + filler + text[end:]
 
 
 # Pages of another layout, as on the day the site changes its layout: whole

@@ -66,7 +66,7 @@ struct ChildRun {
   // The Nth counted call fails; 0 arms the seam far beyond any pass, so that
   // nothing fails but the calls are counted.
   std::uint64_t failAt = 0;
-  WgetSettings wget;
+  DownloadSettings download;
   // The pass runs as the holder of the single-instance mark.
   bool holdsInstanceMark = false;
 };
@@ -84,7 +84,7 @@ inline pid_t StartPassChild(const RunFolder& folder, const ChildRun& run) {
   fault::FailAt(run.failAt == 0 ? ~std::uint64_t{0} : run.failAt);
   {
     TLogFile log(clock, folder.Plugin(), folder.Plugin() + "/mimozabs");
-    Pass pass(view, log, PassEnvironment{folder.Plugin(), clock, sleeper, run.wget, run.holdsInstanceMark});
+    Pass pass(view, log, PassEnvironment{folder.Plugin(), clock, sleeper, run.download, run.holdsInstanceMark});
     pass.Controller().FormActivate();
     pass.Controller().FormClose();
     report.logActive = log.Active();

@@ -42,7 +42,7 @@ class SampleSite {
     if (!arguments.empty() || port == nullptr || std::atoi(port) <= 0) return;
     WSADATA data;
     if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
-    port_ = std::atoi(port);
+    port_ = control_port_ = std::atoi(port);
     if (!Reset()) port_ = 0;
 #elif defined(MIMOZABS_PYTHON) && defined(MIMOZABS_SITE_SCRIPT)
     std::vector<std::string> argv = {MIMOZABS_PYTHON, MIMOZABS_SITE_SCRIPT, "serve"};
@@ -65,12 +65,23 @@ class SampleSite {
       close(out[0]);
       return;
     }
-    // The first line is "PORT n".
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    // The first line is "PORT n"; an https site's second "PLAIN_PORT n", its
+    // plain twin, which takes the control requests.
+    const auto readLine = [&] {
+      std::string line;
+      char c;
+      while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+      return line;
+    };
+    const std::string line = readLine();
+    if (line.rfind("PORT ", 0) == 0) port_ = control_port_ = std::stoi(line.substr(5));
+    for (const std::string& a : arguments) secure_ = secure_ || a == "--tls-cert";
+    if (secure_) {
+      const std::string plain = readLine();
+      control_port_ = plain.rfind("PLAIN_PORT ", 0) == 0 ? std::stoi(plain.substr(11)) : 0;
+      if (control_port_ == 0) port_ = 0;
+    }
     close(out[0]);
-    if (line.rfind("PORT ", 0) == 0) port_ = std::stoi(line.substr(5));
 #else
     (void)arguments;
 #endif
@@ -91,8 +102,14 @@ class SampleSite {
 
   bool Available() const { return port_ > 0; }
   int Port() const { return port_; }
-  // The site base for "mimozabs_site_base": http://127.0.0.1:PORT.
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // The site base for "mimozabs_site_base": http://127.0.0.1:PORT, or for an
+  // https site (started with --tls-cert) https://localhost:PORT, the name
+  // its test certificates carry.
+  std::string Base() const {
+    return (secure_ ? "https://localhost:" : "http://127.0.0.1:") + std::to_string(port_);
+  }
+  // The plain http twin of an https site (the port itself otherwise).
+  int PlainPort() const { return control_port_; }
 
   // Adds a failure rule, e.g. Control("mode=404&panel=2&hour=17"); true when
   // the site took it.
@@ -140,12 +157,12 @@ class SampleSite {
     const Socket none = -1;
     const auto close_socket = [](Socket s) { ::close(s); };
 #endif
-    if (port_ <= 0) return {};
+    if (port_ <= 0 || control_port_ <= 0) return {};
     const Socket fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd == none) return {};
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<unsigned short>(port_));
+    address.sin_port = htons(static_cast<unsigned short>(control_port_));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string response;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
@@ -168,6 +185,8 @@ class SampleSite {
   pid_t pid_ = -1;
 #endif
   int port_ = 0;
+  int control_port_ = 0;
+  bool secure_ = false;
 };
 
 }  // namespace mimozabs::testing

@@ -1,5 +1,5 @@
 // Whole passes in the progress window against the sample listings site, with
-// the real wget, pressed through the window's own buttons: pause holds the
+// the real downloader, pressed through the window's own buttons: pause holds the
 // pass and resume lets it go on, skip, stop, and closing the window.
 #include <stdlib.h>
 

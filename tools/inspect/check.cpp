@@ -1,8 +1,9 @@
 // mimozabs-inspect check PAGE...: for each chart page, the landmarks that the
 // reader looks for and how many it found, then a verdict line: "ok", or the
-// first landmark missing. The tool for the day the site changes its layout.
-// Exit status 0 when every page gives rows, 1 when one gives too few, 2 on a
-// usage or file error.
+// first landmark missing; a page whose document stops before its end gets a
+// line that says it is cut. The tool for the day the site changes its layout.
+// Exit status 0 when every page gives rows, 1 when one gives too few or is
+// cut, 2 on a usage or file error.
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "command.h"
+#include "fetch/page_end.h"
 #include "parse/page_landmarks.h"
 #include "platform/clock.h"
 #include "platform/codec.h"
@@ -86,6 +88,10 @@ int Check(const std::vector<std::string>& args) {
     first = false;
     Report(path, check);
     if (check.result == 0) status = std::max(status, 1);
+    if (!CachedPageIsWhole(path)) {
+      std::printf("  document: cut (it stops before its closing </html>; a pass never re-uses it)\n");
+      status = std::max(status, 1);
+    }
   }
   std::fflush(stdout);
   return status;
