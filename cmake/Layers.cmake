@@ -42,6 +42,8 @@ set(MIMOZABS_POSIX_ONLY_TESTS
     app/pass_hostile_folders_test.cpp
     # passes in forked children against sample sites of their own
     app/pass_downloader_test.cpp
+    # the https sample site with a test CA made by openssl, started per test
+    fetch/downloader_https_test.cpp
     # XMLTV's validator and Python's XML parser run on the written file
     app/pass_xmltv_test.cpp)
 

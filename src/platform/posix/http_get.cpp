@@ -24,6 +24,7 @@ using std::chrono::milliseconds;
 constexpr milliseconds kCancelGrace{2000};
 constexpr milliseconds kPumpInterval{20};
 // OpenSSL's verify results that say which part of a certificate failed.
+constexpr long kUnspecified = 1;        // X509_V_ERR_UNSPECIFIED
 constexpr long kCertNotYetValid = 9;    // X509_V_ERR_CERT_NOT_YET_VALID
 constexpr long kCertExpired = 10;       // X509_V_ERR_CERT_HAS_EXPIRED
 constexpr long kHostnameMismatch = 62;  // X509_V_ERR_HOSTNAME_MISMATCH
@@ -96,6 +97,7 @@ struct Transfer {
   int status = 0;
   std::string contentEncoding;
   std::string contentLength;  // the first value, as written
+  std::string location;       // where the answer redirects
   bool lengthsDisagree = false;
   bool answered = false;
   bool refused = false;  // the receiver ended the request
@@ -113,6 +115,7 @@ struct Transfer {
       }
       contentEncoding.clear();
       contentLength.clear();
+      location.clear();
       lengthsDisagree = false;
       return;
     }
@@ -120,7 +123,9 @@ struct Transfer {
     if (colon == std::string_view::npos) return;
     const std::string name = Lower(Trim(line.substr(0, colon)));
     const std::string_view value = Trim(line.substr(colon + 1));
-    if (name == "content-encoding") {
+    if (name == "location") {
+      location = value;
+    } else if (name == "content-encoding") {
       if (!contentEncoding.empty()) contentEncoding += ", ";
       contentEncoding += value;
     } else if (name == "content-length") {
@@ -188,6 +193,7 @@ HttpFailure CertificateFailure(CURL* curl) {
     case kCertExpired:
       return HttpFailure::kCertificateExpired;
     case 0:  // the chain was good: libcurl's own check of the name failed
+    case kUnspecified:  // what libcurl sets when that check fails
     case kHostnameMismatch:
       return HttpFailure::kCertificateWrongName;
     default:
@@ -215,15 +221,11 @@ HttpFailure FailureOf(CURLcode code, CURL* curl, const Transfer& transfer, bool 
       return HttpFailure::kSecureChannel;
     case CURLE_TOO_MANY_REDIRECTS:
       return HttpFailure::kTooManyRedirects;
-    case CURLE_UNSUPPORTED_PROTOCOL: {
+    case CURLE_UNSUPPORTED_PROTOCOL:
       // A redirect to a scheme the request may not follow: from https down
       // to http is a downgrade; any other (ftp, file, ...) a broken answer.
-      char* next = nullptr;
-      (void)curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &next);
-      const std::string target = next != nullptr ? Lower(next) : std::string();
-      if (secure && target.rfind("http:", 0) == 0) return HttpFailure::kInsecureRedirect;
+      if (secure && Lower(transfer.location).rfind("http:", 0) == 0) return HttpFailure::kInsecureRedirect;
       return HttpFailure::kBroken;
-    }
     case CURLE_PARTIAL_FILE:
       return HttpFailure::kIncomplete;
     case CURLE_RECV_ERROR: {
