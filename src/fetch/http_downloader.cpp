@@ -52,6 +52,26 @@ DownloadFailureKind KindOf(ContentDecodeError error) {
 
 bool IsPageStatus(int status) { return status == 200 || status == 203; }
 
+DownloadFailure StatusRefusal(int status) {
+  if (IsPageStatus(status)) return {};
+  if (status == 204) return {DownloadFailureKind::kEmpty};
+  return {DownloadFailureKind::kHttpStatus, status};
+}
+
+DownloadFailure JudgeDownload(const DownloadOutcome& o) {
+  const bool complete = o.end == HttpGetEnd::kComplete;
+  if (o.writeFailed || (complete && o.closeFailed)) return {DownloadFailureKind::kOther};
+  if (o.tooLarge) return {DownloadFailureKind::kTooLarge};
+  if (o.refused.kind != DownloadFailureKind::kNone) return o.refused;
+  if (!complete) {
+    const DownloadFailureKind kind = KindOf(o.failure);
+    return {kind == DownloadFailureKind::kNone ? DownloadFailureKind::kOther : kind};
+  }
+  if (o.written == 0) return {DownloadFailureKind::kEmpty};
+  if (!PageDocumentIsWhole(o.tail)) return {DownloadFailureKind::kCutPage};
+  return {};
+}
+
 bool HttpDownloader::Download(const std::string& address, const std::string& outputFile,
                               const std::function<void()>& pump) {
   failure_ = {};
@@ -83,12 +103,8 @@ bool HttpDownloader::Download(const std::string& address, const std::string& out
   };
   HttpReceiver receiver;
   receiver.answer = [&](const HttpAnswer& answer) {
-    if (!IsPageStatus(answer.status)) {
-      // 204 is the site saying it has nothing: told as an empty page.
-      refused = answer.status == 204 ? DownloadFailure{DownloadFailureKind::kEmpty}
-                                     : DownloadFailure{DownloadFailureKind::kHttpStatus, answer.status};
-      return false;
-    }
+    refused = StatusRefusal(answer.status);
+    if (refused.kind != DownloadFailureKind::kNone) return false;
     decoder.emplace(answer.contentEncoding, static_cast<std::size_t>(limit));
     if (decoder->Error() != ContentDecodeError::kNone) {
       refused.kind = KindOf(decoder->Error());
@@ -113,27 +129,18 @@ bool HttpDownloader::Download(const std::string& address, const std::string& out
   limits.timeLimit = settings_.timeLimit;
   limits.testCaFile = settings_.testCaFile;
   const HttpGetResult result = HttpGet(address, limits, receiver, pump);
-  bool complete = result.end == HttpGetEnd::kComplete;
-  if (complete && decoder && !decoder->Finish()) {
-    refused.kind = KindOf(decoder->Error());
-    complete = false;
-  }
+  if (result.end == HttpGetEnd::kComplete && decoder && !decoder->Finish()) refused.kind = KindOf(decoder->Error());
   const std::error_code closed = output->Close();
-
-  if (writeFailed || (complete && closed)) {
-    failure_.kind = DownloadFailureKind::kOther;
-  } else if (tooLarge) {
-    failure_.kind = DownloadFailureKind::kTooLarge;
-  } else if (refused.kind != DownloadFailureKind::kNone) {
-    failure_ = refused;
-  } else if (!complete) {
-    failure_.kind = KindOf(result.failure);
-    if (failure_.kind == DownloadFailureKind::kNone) failure_.kind = DownloadFailureKind::kOther;
-  } else if (written == 0) {
-    failure_.kind = DownloadFailureKind::kEmpty;
-  } else if (!PageDocumentIsWhole(tail)) {
-    failure_.kind = DownloadFailureKind::kCutPage;
-  }
+  DownloadOutcome outcome;
+  outcome.end = result.end;
+  outcome.failure = result.failure;
+  outcome.refused = refused;
+  outcome.tooLarge = tooLarge;
+  outcome.writeFailed = writeFailed;
+  outcome.closeFailed = static_cast<bool>(closed);
+  outcome.written = written;
+  outcome.tail = tail;
+  failure_ = JudgeDownload(outcome);
   return failure_.kind == DownloadFailureKind::kNone;
 }
 

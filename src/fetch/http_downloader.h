@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fetch/downloader.h"
+#include "platform/http_get.h"
 
 namespace mimozabs {
 
@@ -32,6 +34,26 @@ struct DownloadSettings {
 
 // Only these statuses are a page: 200, and 203 (a proxy's copy of it).
 bool IsPageStatus(int status);
+// Why an answer of `status` is no page: kNone for a page status, kEmpty for
+// 204 (the site has nothing), else kHttpStatus with the status (a 206, any
+// other 2xx, a redirect not followed, an error).
+DownloadFailure StatusRefusal(int status);
+
+// What one request came to, as the downloader saw it.
+struct DownloadOutcome {
+  HttpGetEnd end = HttpGetEnd::kFailed;  // the transport's end
+  HttpFailure failure = HttpFailure::kNone;
+  DownloadFailure refused;               // why the receiver ended the request
+  bool tooLarge = false;
+  bool writeFailed = false;
+  bool closeFailed = false;
+  std::uint64_t written = 0;             // decoded bytes in the file
+  std::string_view tail;                 // the document's last bytes
+};
+
+// The page counts (kNone) only when the transport brought the body to its
+// end, something came, and its document is whole; else why not.
+DownloadFailure JudgeDownload(const DownloadOutcome& outcome);
 
 class HttpDownloader : public Downloader {
  public:

@@ -12,6 +12,8 @@
 #include <optional>
 
 #include "app/pass.h"
+#include "fetch/download_failure.h"
+#include "fetch/page_end.h"
 #include "platform/codec.h"
 #include "platform/fault.h"
 #include "platform/http_get.h"
@@ -282,6 +284,49 @@ TEST_F(PassRunTest, ClosingTheWindowDuringALargePagesReadWaitsForTheRead) {
   const std::string intermediate = ReadFileBytes(temp + "/mimozabsd.dat");
   EXPECT_GT(CountLines(intermediate, "\r\n"), 1024);
   EXPECT_EQ(intermediate.substr(intermediate.size() - 4), ",,\r\n") << "the last row is whole";
+}
+
+// A page that an earlier pass stored cut (or that any transport cut) is never
+// re-used: the pass with re-use on fetches it again. The site cuts it once
+// more (its Content-Length, the connection closed after 60 %): nothing is
+// stored, the old page stays as it was, and the log has the page's day line
+// and one reason line. The next pass fetches it again and gets it whole;
+// the cache then holds only whole pages.
+TEST_F(PassRunTest, ACutPageInTheCacheIsFetchedAgainAndOnlyWholePagesAreKept) {
+  WriteFileBytes(host / "ytk.ini",
+                 "[TSetup]\r\nNoDLLAfterDays_Text=5\r\nNotExistsDLL_Checked=True\r\n"
+                 "mimozabs_site_base=" + site.Base() + "\r\n" + kOneDataSet);
+  const std::string cache = host / "Cache/BSD";
+  std::filesystem::create_directories(portable::PathOf(cache));
+  ASSERT_EQ(site.WriteCache(cache, "2026-12-24", 3), 48);
+  const std::string page = "mimozabs2122411.html";
+  const std::string whole = ReadFileBytes(cache + "/" + page);
+  const std::string cut = whole.substr(0, whole.size() * 6 / 10);
+  WriteFileBytes(cache + "/" + page, cut);
+  const std::string target = "/chart/bs2.action?head=202612241100&amp;span=12\n";
+  ASSERT_TRUE(site.Control("mode=cutlength&panel=2&day=20261224&hour=11&times=1"));
+
+  RunPass();
+  EXPECT_NE(site.RequestLog().find(target), std::string::npos) << "the cut page was re-used";
+  EXPECT_EQ(ReadFileBytes(cache + "/" + page), cut) << "a failed fetch leaves the old page as it was";
+  const std::string log = LogText();
+  EXPECT_EQ(CountLines(log, Sj("ytk.log: 12月24日(木)ダウンロード失敗(") + page + ") (C.ERROR)\r\n"), 1)
+      << SjisToUtf8(log);
+  EXPECT_EQ(CountLines(log, "ytk.log: " + DownloadFailureText({DownloadFailureKind::kIncomplete}) + " (C.ERROR)\r\n"), 1);
+  EXPECT_EQ(CountLines(log, "(C.ERROR)"), 2);
+
+  ASSERT_TRUE(site.Reset());
+  RunPass();
+  // Of the re-use days (24th to 26th), only the cut page is fetched again.
+  const std::string requests = site.RequestLog();
+  EXPECT_EQ(CountLines(requests, "head=20261224") + CountLines(requests, "head=20261225") +
+                CountLines(requests, "head=20261226"),
+            1);
+  EXPECT_NE(requests.find(target), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(cache + "/" + page), whole);
+  for (const auto& entry : std::filesystem::directory_iterator(portable::PathOf(cache))) {
+    EXPECT_TRUE(PageDocumentIsWhole(ReadFileBytes(portable::Utf8Of(entry.path())))) << entry.path();
+  }
 }
 
 TEST_F(PassRunTest, ReuseKeepsCachedPagesOfTheSecondToFourthDayAndDoesNotParseThemAgain) {
