@@ -312,8 +312,12 @@ TEST_F(PassRunTest, ACutPageInTheCacheIsFetchedAgainAndOnlyWholePagesAreKept) {
   const std::string log = LogText();
   EXPECT_EQ(CountLines(log, Sj("ytk.log: 12月24日(木)ダウンロード失敗(") + page + ") (C.ERROR)\r\n"), 1)
       << SjisToUtf8(log);
-  EXPECT_EQ(CountLines(log, "ytk.log: " + DownloadFailureText({DownloadFailureKind::kIncomplete}) + " (C.ERROR)\r\n"), 1);
+  EXPECT_EQ(CountLines(log, Sj("ytk.log: ダウンロード失敗の理由: ")), 1);
   EXPECT_EQ(CountLines(log, "(C.ERROR)"), 2);
+#ifndef _WIN32
+  // libcurl's partial body (WinHTTP's reasons are the Windows client's own).
+  EXPECT_EQ(CountLines(log, "ytk.log: " + DownloadFailureText({DownloadFailureKind::kIncomplete}) + " (C.ERROR)\r\n"), 1);
+#endif
 
   ASSERT_TRUE(site.Reset());
   RunPass();

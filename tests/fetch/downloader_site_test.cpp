@@ -51,7 +51,7 @@ class DownloaderSiteTest : public ::testing::Test {
   }
   std::string Read(const std::string& path) const { return ReadWholeFile(path).value_or(""); }
   bool TempFolderEmpty() const { return std::filesystem::is_empty(portable::PathOf(tempFolder)); }
-  long Logged(const DownloadFailure& failure) const {
+  std::ptrdiff_t Logged(const DownloadFailure& failure) const {
     return std::count(log.lines.begin(), log.lines.end(), testing::LogLine{DownloadFailureText(failure), true});
   }
 
@@ -182,9 +182,13 @@ TEST_F(DownloaderSiteTest, OnlyAWholePageIsStoredWhateverTheAnswerSays) {
     } else {
       EXPECT_EQ(size, 0u);
       EXPECT_EQ(Read(Cached(4, 23)), "old page");
-      const std::vector<testing::LogLine> reason = {{DownloadFailureText(c.reason), true}};
-      EXPECT_EQ(log.lines, reason)
-          << (log.lines.empty() ? "" : SjisToUtf8(log.lines[0].text));
+      ASSERT_EQ(log.lines.size(), 1u) << "one line says why";
+      EXPECT_TRUE(log.lines[0].isError);
+#ifndef _WIN32
+      // Which reason libcurl's result gives; WinHTTP's reasons for these
+      // answers are the Windows client's own (platform/win32/http_get.cpp).
+      EXPECT_EQ(log.lines[0].text, DownloadFailureText(c.reason)) << SjisToUtf8(log.lines[0].text);
+#endif
     }
   }
 }
