@@ -279,7 +279,8 @@ for case in $cases; do
       proxyrefused) want_kept=0 want_reason='プロキシ' ;;
       slowheaders) want_kept=$((pages - days)) want_reason='30秒以内' bound=$((80 + 30 * days)) ;;
       slowhandshake) want_kept=$((pages - 1)) want_reason='30秒以内' bound=110 ;;
-      notls) want_kept=$((pages - 1)) want_reason='安全な接続(TLS)を確立できません' ;;  # the network time-out, 10 s
+      # A TLS hello never answered is no answer (within the network time-out, 10 s).
+      notls) want_kept=$((pages - 1)) want_reason='30秒以内' ;;
       tls13) [ "$build" = windows ] && continue ;;  # Wine's TLS 1.3: shown, not asked for
     esac
     # Wine's WinHTTP tells only that the secure channel failed, not why.
