@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "fetch/page_end.h"
 #include "support/pass_child.h"
 #include "support/sample_site.h"
 
@@ -200,6 +201,12 @@ TEST_F(PassDownloaderTest, EveryMisbehaviourEndsInTimeLogsAndLosesNothing) {
     EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
     // Nothing of ours is left in the temporary folder.
     EXPECT_TRUE(std::filesystem::is_empty(folder.Temp()));
+    // The cache holds whole pages only.
+    if (std::filesystem::exists(folder.Cache())) {
+      for (const auto& entry : std::filesystem::directory_iterator(folder.Cache())) {
+        EXPECT_TRUE(PageDocumentIsWhole(ReadFileBytes(entry.path().string()))) << entry.path();
+      }
+    }
 
     switch (r.c.expect) {
       case Expect::kFailed:
