@@ -119,7 +119,8 @@ class TlsMixin:
         try:
             if self.tls is not None:
                 if self.take_silent():
-                    # The connection is taken; nothing ever comes back.
+                    # The connection is taken and its TLS hello read;
+                    # nothing ever comes back.
                     request.settimeout(0.2)
                     while not self.state.stopping.is_set():
                         try:
@@ -147,7 +148,7 @@ class TlsMixin:
             if self.silent_left > 0:
                 self.silent_left -= 1
                 return True
-        return False
+        return self.state.take_connection_rule("tlssilent")
 
     def take_slow(self):
         with self.state.lock:

@@ -13,16 +13,22 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import answers  # noqa: E402
 import chart  # noqa: E402
 import network  # noqa: E402
 
 MODES = ("ok", "short", "empty", "404", "500", "slow", "hang", "drop", "trickle",
          "huge", "garbage", "badutf8", "longline", "redirect", "crowded", "layout")
-# https, slow headers, compressed answers, the downgrade: network.py.
-MODES = MODES + network.MODES
+# https, slow headers, compressed answers, the downgrade: network.py; answers
+# that lie about their length or their way: answers.py.
+MODES = MODES + network.MODES + answers.MODES
 
 # Where the "redirect" mode sends a chart request: this prefix before its target.
 MOVED_PREFIX = "/moved"
+
+# Modes that act on a connection before any request is read (the panel, day
+# and hour of a rule cannot be matched; `times` counts connections).
+CONNECTION_MODES = ("tlssilent",)
 
 CHART_PATH = re.compile(r"^/chart/bs([0-9]+)\.action$")
 
@@ -71,12 +77,17 @@ class Rule:
     match anything."""
 
     def __init__(self, mode, panel=None, day=None, hour=None, times=None,
-                 delay=3.0, size=32 * 1024 * 1024, interval=1.0, layout="cells"):
+                 delay=3.0, size=32 * 1024 * 1024, interval=1.0, layout="cells",
+                 blankline=False, hops=12):
         if mode not in MODES:
             raise ValueError(f"unknown mode {mode}")
         if layout not in chart.LAYOUT_CHANGES:
             raise ValueError(f"unknown layout change {layout}")
+        if hops < 1:
+            raise ValueError(f"a redirect chain needs one hop at least, not {hops}")
         self.layout = layout
+        self.blankline = blankline
+        self.hops = hops
         self.mode = mode
         self.panel = panel
         self.day = day
@@ -97,7 +108,8 @@ class Rule:
         return Rule(f.get("mode", "ok"), opt_int("panel"), day, opt_int("hour"),
                     opt_int("times"), float(f.get("delay", 3.0)),
                     int(f.get("size", 32 * 1024 * 1024)), float(f.get("interval", 1.0)),
-                    f.get("layout", "cells"))
+                    f.get("layout", "cells"), f.get("blankline", "0") not in ("", "0"),
+                    int(f.get("hops", 12)))
 
     def matches(self, panel, day, hour):
         return ((self.panel is None or self.panel == panel)
@@ -113,6 +125,10 @@ class Rule:
                 parts.append(f"{name}={v.strftime('%Y%m%d') if name == 'day' else v}")
         if self.mode == "layout":
             parts.append(f"layout={self.layout}")
+        if self.mode == "lfheaders" and self.blankline:
+            parts.append("blankline=1")
+        if self.mode == "redirectchain":
+            parts.append(f"hops={self.hops}")
         return "&".join(parts)
 
 
@@ -129,11 +145,23 @@ class SiteState:
     def choose(self, panel, day, hour):
         with self.lock:
             for rule in reversed(self.base_rules + self.rules):
-                if rule.matches(panel, day, hour):
+                # A rule that acts on connections is taken by them alone.
+                if rule.mode not in CONNECTION_MODES and rule.matches(panel, day, hour):
                     if rule.times is not None:
                         rule.times -= 1
                     return rule
         return Rule("ok")
+
+    def take_connection_rule(self, mode):
+        """True when a rule of MODE (one that acts on whole connections)
+        takes this connection: the newest one not used up; counts it."""
+        with self.lock:
+            for rule in reversed(self.base_rules + self.rules):
+                if rule.mode == mode and (rule.times is None or rule.times > 0):
+                    if rule.times is not None:
+                        rule.times -= 1
+                    return True
+        return False
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -200,6 +228,8 @@ class Handler(BaseHTTPRequestHandler):
         with self.state.lock:
             self.state.log.append(self.path)
         network.record_headers(self)
+        if answers.hop(self, parse_chart_request):
+            return
         moved = self.path.startswith(MOVED_PREFIX + "/")
         request = parse_chart_request(self.path[len(MOVED_PREFIX):] if moved else self.path)
         if request is None:
@@ -232,7 +262,8 @@ class Handler(BaseHTTPRequestHandler):
             body = page_for_mode(fields.get("mode", "ok"), self.state.seed, int(fields["panel"]),
                                  parse_day(fields["day"]), int(fields["hour"]),
                                  int(fields.get("size", 32 * 1024 * 1024)),
-                                 fields.get("layout", "cells"))
+                                 fields.get("layout", "cells"),
+                                 fields.get("blankline", "0") not in ("", "0"))
         except (ValueError, KeyError, SystemExit) as e:
             self.send_body(400, f"bad page request: {e}\n".encode("utf-8"), "text/plain")
             return
@@ -258,7 +289,7 @@ class Handler(BaseHTTPRequestHandler):
 
     def chart(self, panel, day, hour):
         rule = self.state.choose(panel, day, hour)
-        if network.answer(self, rule, panel, day, hour):
+        if network.answer(self, rule, panel, day, hour) or answers.answer(self, rule, panel, day, hour):
             return
         seed = self.state.seed
         mode = rule.mode
@@ -348,9 +379,12 @@ def parse_day(text):
     return datetime.date.fromisoformat(text)
 
 
-def page_for_mode(mode, seed, panel, day, hour, size, layout="cells"):
+def page_for_mode(mode, seed, panel, day, hour, size, layout="cells", blankline=False):
     if mode == "ok":
         return chart.page_bytes(seed, panel, day, hour)
+    if mode == "lfheaders":
+        page = chart.page_bytes(seed, panel, day, hour)
+        return answers.blank_line_page(page) if blankline else page
     if mode == "short":
         return chart.short_page(seed, panel, day, hour)
     if mode == "empty":
@@ -404,6 +438,8 @@ def main(argv=None):
     p.add_argument("--size", type=int, default=32 * 1024 * 1024, help="bytes for --mode huge")
     p.add_argument("--layout", choices=sorted(chart.LAYOUT_CHANGES), default="cells",
                    help="the landmark changed for --mode layout")
+    p.add_argument("--blankline", action="store_true",
+                   help="for --mode lfheaders: the page with a blank CR LF line inside")
 
     c = sub.add_parser("cache", help="write the pages of some days as a page cache")
     c.add_argument("--out", required=True, help="folder (created)")
@@ -418,7 +454,7 @@ def main(argv=None):
         return network.serve_proxy(args, Server)
     if args.command == "page":
         sys.stdout.buffer.write(page_for_mode(args.mode, args.seed, args.panel, args.day,
-                                              args.hour, args.size, args.layout))
+                                              args.hour, args.size, args.layout, args.blankline))
         sys.stdout.buffer.flush()
         return 0
     if args.command == "cache":

@@ -158,6 +158,16 @@ class HttpsTest(unittest.TestCase):
             get(port, TARGET, self.context, host="localhost", timeout=1)
         self.assertEqual(get(port, TARGET, self.context, host="localhost")[0], 200)
 
+    def test_tlssilent_takes_the_next_connections_only(self):
+        port, plain = self.serve()
+        get(plain, "/control?mode=tlssilent&times=1")
+        with self.assertRaises((TimeoutError, ssl.SSLError, OSError)):
+            get(port, TARGET, self.context, host="localhost", timeout=1)
+        self.assertEqual(get(port, TARGET, self.context, host="localhost")[0], 200)
+        # The plain twin answers the page: the rule acts on TLS connections alone.
+        get(plain, "/control?mode=tlssilent")
+        self.assertEqual(get(plain, TARGET)[::2], (200, PAGE))
+
     def test_the_proxy_alone_knows_the_name(self):
         port, _ = self.serve()
         proxy, ports = start("proxy", "--map", "tvmimoza.test")

@@ -181,7 +181,9 @@ class PageTest(unittest.TestCase):
             self.assertIn("mimozabs2010517.html", names)
 
 
-class ServerTest(unittest.TestCase):
+class SiteServerCase(unittest.TestCase):
+    """A site of its own for the class, its rules reset before each test."""
+
     @classmethod
     def setUpClass(cls):
         cls.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "site.py"), "serve"],
@@ -213,6 +215,8 @@ class ServerTest(unittest.TestCase):
         sep = "&amp;" if amp else "&"
         return f"/chart/bs{panel}.action?head={day}{hour}00{sep}span=12"
 
+
+class ServerTest(SiteServerCase):
     def test_both_query_forms_give_the_page(self):
         want = chart.page_bytes(chart.DEFAULT_SEED, 1, DAY, 17)
         self.assertEqual(self.get(self.chart_target(amp=True)), (200, want))
@@ -340,6 +344,98 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(conn.getresponse().status, 200)
         conn.close()
         self.assertEqual(self.get(self.chart_target(4)), (200, b""))
+
+
+class LyingAnswersTest(SiteServerCase):
+    """The answers of answers.py, read off the socket as sent."""
+
+    def raw(self, target):
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as s:
+            s.sendall(f"GET {target} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode("ascii"))
+            out = b""
+            while True:
+                data = s.recv(65536)
+                if not data:
+                    return out
+                out += data
+
+    def fetch(self, target):
+        """The header lines and the body of an answer with CR LF lines."""
+        head, _, body = self.raw(target).partition(b"\r\n\r\n")
+        return head.decode("ascii").split("\r\n"), body
+
+    def answer(self, mode, extra=""):
+        self.get("/control?reset=1")
+        self.get(f"/control?mode={mode}{extra}")
+        return self.fetch(self.chart_target())
+
+    def test_cut_and_broken_bodies(self):
+        page = chart.page_bytes(chart.DEFAULT_SEED, 1, DAY, 17)
+        cut = int(len(page) * 0.6)
+        head, body = self.answer("cutlength")
+        self.assertEqual(head[0], "HTTP/1.1 200 OK")
+        self.assertIn(f"Content-Length: {len(page)}", head)
+        self.assertEqual(body, page[:cut])
+        for mode in ("cutchunked", "badchunk"):
+            head, body = self.answer(mode)
+            self.assertIn("Transfer-Encoding: chunked", head, mode)
+            sizes, got, rest = [], b"", body
+            while rest:
+                line, _, rest = rest.partition(b"\r\n")
+                if not re.fullmatch(rb"[0-9a-f]+", line):
+                    sizes.append(line)
+                    break
+                n = int(line, 16)
+                sizes.append(n)
+                got, rest = got + rest[:n], rest[n + 2:]
+            self.assertEqual(got, page[:cut], mode)
+            # Cut: no last chunk (size 0), nothing after the 60 %. Bad: a size line "zz".
+            self.assertNotIn(0, sizes, mode)
+            if mode == "badchunk":
+                self.assertEqual(sizes[-1], b"zz")
+            else:
+                self.assertEqual(rest, b"")
+        head, body = self.answer("partial")
+        self.assertEqual(head[0], "HTTP/1.1 206 Partial Content")
+        self.assertIn(f"Content-Range: bytes 0-{cut - 1}/{len(page)}", head)
+        self.assertEqual(body, page[:cut])
+        head, body = self.answer("twolengths")
+        lengths = [h for h in head if h.startswith("Content-Length:")]
+        self.assertEqual(lengths, [f"Content-Length: {cut}", f"Content-Length: {len(page)}"])
+        self.assertEqual(body, page)
+
+    def test_lf_headers_with_and_without_a_blank_line_in_the_page(self):
+        page = chart.page_bytes(chart.DEFAULT_SEED, 1, DAY, 17)
+        for extra, want in (("", page), ("&blankline=1", sample_site.answers.blank_line_page(page))):
+            self.get("/control?reset=1")
+            self.get(f"/control?mode=lfheaders{extra}")
+            data = self.raw(self.chart_target())
+            head, _, body = data.partition(b"\n\n")
+            self.assertNotIn(b"\r", head, extra)
+            self.assertIn(f"Content-Length: {len(want)}".encode(), head.split(b"\n"))
+            self.assertEqual(body, want, extra)
+        self.assertIn(b"\n\r\n\r\n", want)
+        self.assertEqual(self.get("/control/page?panel=1&day=2024-01-05&hour=17&mode=lfheaders&blankline=1"),
+                         (200, want))
+
+    def test_redirect_loop_chain_and_no_content(self):
+        target = self.chart_target()
+        head, _ = self.answer("redirectloop")
+        self.assertEqual(head[0], "HTTP/1.1 302 Found")
+        self.assertIn(f"Location: {target}", head)
+        for hops in (12, 3):
+            seen = []
+            head, body = self.answer("redirectchain", f"&hops={hops}")
+            while head[0] == "HTTP/1.1 302 Found":
+                seen.append(next(h[len("Location: "):] for h in head if h.startswith("Location: ")))
+                head, body = self.fetch(seen[-1])
+            self.assertEqual(head[0], "HTTP/1.0 200 OK")
+            self.assertEqual(len(seen), hops)
+            self.assertEqual(len(set(seen)), hops)
+            self.assertEqual(body, chart.page_bytes(chart.DEFAULT_SEED, 1, DAY, 17))
+        head, body = self.answer("nocontent")
+        self.assertEqual((head[0], body), ("HTTP/1.1 204 No Content", b""))
+        self.assertEqual(self.get("/control?mode=redirectchain&hops=0")[0], 400)
 
 
 class CommandLineModeTest(unittest.TestCase):
