@@ -245,9 +245,15 @@ ProxyChoice InternetOptionsProxy(Exchange& exchange, const std::wstring& address
     automatic.fAutoLogonIfChallenged = TRUE;
     HINTERNET finder = ::WinHttpOpen(L"mimozabs", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                      WINHTTP_NO_PROXY_BYPASS, 0);
+    HINTERNET current = nullptr;
     if (finder != nullptr && exchange.Keep(exchange.session, finder)) {
+      // Taken again from the exchange: a cancel may have closed it already.
+      std::lock_guard<std::mutex> lock(exchange.mutex);
+      if (!exchange.cancelled) current = exchange.session;
+    }
+    if (current != nullptr) {
       WINHTTP_PROXY_INFO found{};
-      const bool resolved = ::WinHttpGetProxyForUrl(finder, address.c_str(), &automatic, &found) != 0;
+      const bool resolved = ::WinHttpGetProxyForUrl(current, address.c_str(), &automatic, &found) != 0;
       {
         std::lock_guard<std::mutex> lock(exchange.mutex);
         if (exchange.session != nullptr) ::WinHttpCloseHandle(exchange.session);
