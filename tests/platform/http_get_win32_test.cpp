@@ -54,6 +54,12 @@ class HttpGetSiteTest : public ::testing::Test {
     if (!site.Available()) GTEST_SKIP() << "no sample site (MIMOZABS_SITE_PORT)";
   }
   std::string Page(const std::string& extra = "") { return site.PageBytes(1, "2024-01-05", 5, extra); }
+  // The chart page asked for while the site answers by `rule` alone.
+  Got FetchBy(const char* rule) {
+    EXPECT_TRUE(site.Reset());
+    EXPECT_TRUE(site.Control(rule));
+    return Fetch(site.Base() + kTarget);
+  }
   testing::SampleSite site;
 };
 
@@ -73,9 +79,7 @@ TEST_F(HttpGetSiteTest, WholeAnswersArriveWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
-    ASSERT_TRUE(site.Reset());
-    ASSERT_TRUE(site.Control(c.rule));
-    const Got got = Fetch(site.Base() + kTarget);
+    const Got got = FetchBy(c.rule);
     EXPECT_EQ(got.result.end, HttpGetEnd::kComplete);
     EXPECT_EQ(got.result.failure, HttpFailure::kNone);
     EXPECT_EQ(got.result.status, 200);
@@ -106,9 +110,7 @@ TEST_F(HttpGetSiteTest, AnswersThatAreNotWholeFailWithTheirReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
-    ASSERT_TRUE(site.Reset());
-    ASSERT_TRUE(site.Control(c.rule));
-    const Got got = Fetch(site.Base() + kTarget);
+    const Got got = FetchBy(c.rule);
     EXPECT_EQ(got.result.end, HttpGetEnd::kFailed);
     EXPECT_EQ(got.result.failure, c.failure);
     EXPECT_EQ(got.result.status, c.status);
@@ -134,9 +136,7 @@ TEST_F(HttpGetSiteTest, OtherStatusesAreHandedOverForTheReceiverToJudge) {
   const Case cases[] = {{"mode=partial", 206, cut}, {"mode=nocontent", 204, 0}, {"mode=empty", 200, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
-    ASSERT_TRUE(site.Reset());
-    ASSERT_TRUE(site.Control(c.rule));
-    const Got got = Fetch(site.Base() + kTarget);
+    const Got got = FetchBy(c.rule);
     EXPECT_EQ(got.result.end, HttpGetEnd::kComplete);
     EXPECT_EQ(got.answerStatus, c.status);
     EXPECT_EQ(got.body.size(), c.bytes);
@@ -150,9 +150,7 @@ TEST_F(HttpGetSiteTest, ChunksThatStopEarlyFailTheRequest) {
   if (UnderWine()) GTEST_SKIP() << "Wine's WinHTTP takes a cut chunked body for a whole one";
   for (const char* rule : {"mode=cutchunked", "mode=badchunk"}) {
     SCOPED_TRACE(rule);
-    ASSERT_TRUE(site.Reset());
-    ASSERT_TRUE(site.Control(rule));
-    const Got got = Fetch(site.Base() + kTarget);
+    const Got got = FetchBy(rule);
     EXPECT_NE(got.result.end, HttpGetEnd::kComplete);
     EXPECT_EQ(got.result.failure, HttpFailure::kIncomplete);
   }

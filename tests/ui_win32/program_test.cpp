@@ -46,6 +46,16 @@ struct Host {
     std::filesystem::copy_file(portable::PathOf(MIMOZABS_PROGRAM), portable::PathOf(plugins + "/mimozabs.exe"));
   }
   std::string Log() const { return ReadFileBytes(folder + "/ytk.log"); }
+  // Settings for a pass against `site`: the data folder "データ" as Windows
+  // writes it ("Z:\...\データ\"), one data set that takes BS, a day count of 1.
+  void WritePassSettings(const std::string& site) const {
+    const std::wstring data = WindowsFolder() + L"データ\\";
+    std::filesystem::create_directories(portable::PathOf(folder + "/データ"));
+    WriteFileBytes(folder + "/ytk.ini",
+                   "[TSetup]\r\nDataDir_Text=" + win32ui::SjisFromWide(data) + "\r\nNoDLLAfterDays_Text=1\r\n" +
+                       "mimozabs_site_base=" + site + "\r\n[TSetup.DataList_Items]\r\nCount=1\r\n" +
+                       "[DataSet 0]\r\nArea BSD=True\r\n");
+  }
   // The host folder as Windows writes it, with a trailing "\".
   std::wstring WindowsFolder() const {
     wchar_t full[MAX_PATH] = {};
@@ -192,12 +202,7 @@ TEST(ProgramTest, ARealPassAgainstTheSampleSite) {
   const std::string site = Environment("MIMOZABS_SITE_BASE");
   if (site.empty()) GTEST_SKIP() << "MIMOZABS_SITE_BASE names no sample site";
   Host host;
-  const std::wstring data = host.WindowsFolder() + L"データ\\";
-  std::filesystem::create_directories(portable::PathOf(host.folder + "/データ"));
-  WriteFileBytes(host.folder + "/ytk.ini",
-                 "[TSetup]\r\nDataDir_Text=" + win32ui::SjisFromWide(data) + "\r\nNoDLLAfterDays_Text=1\r\n" +
-                     "mimozabs_site_base=" + site + "\r\n[TSetup.DataList_Items]\r\nCount=1\r\n" +
-                     "[DataSet 0]\r\nArea BSD=True\r\n");
+  host.WritePassSettings(site);
   WriteFileBytes(host.folder + "/tvdata0.csv", "old line\r\n");
   const std::string shots = Environment("MIMOZABS_SCREENSHOT_DIR");
   if (!shots.empty()) std::filesystem::create_directories(portable::PathOf(shots));
@@ -300,12 +305,7 @@ TEST(ProgramTest, APassKeepsNoPageThatCameCutShort) {
   ASSERT_TRUE(site.Control("mode=cutlength&panel=2&hour=11"));
   ASSERT_TRUE(site.Control("mode=cutlength&panel=3&hour=17"));
   Host host;
-  const std::wstring data = host.WindowsFolder() + L"データ\\";
-  std::filesystem::create_directories(portable::PathOf(host.folder + "/データ"));
-  WriteFileBytes(host.folder + "/ytk.ini",
-                 "[TSetup]\r\nDataDir_Text=" + win32ui::SjisFromWide(data) + "\r\nNoDLLAfterDays_Text=1\r\n" +
-                     "mimozabs_site_base=" + base + "\r\n[TSetup.DataList_Items]\r\nCount=1\r\n" +
-                     "[DataSet 0]\r\nArea BSD=True\r\n");
+  host.WritePassSettings(base);
   Started program(host, L"");
   const std::optional<DWORD> ended = program.Wait(180000);
   ASSERT_TRUE(site.Reset());

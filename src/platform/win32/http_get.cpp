@@ -416,7 +416,8 @@ HttpGetResult Run(Exchange& exchange, const std::wstring& address, const Target&
       PCCERT_CONTEXT certificate = nullptr;
       (void)exchange.OnRequest([&](HINTERNET request) { certificate = ServerCertificate(request); });
       const auto waited = std::chrono::duration_cast<milliseconds>(Clock::now() - callStart);
-      if (certificate == nullptr && waited.count() >= static_cast<milliseconds::rep>(callWait) * 9 / 10) {
+      if (certificate == nullptr && callWait != 0 &&
+          waited.count() >= static_cast<milliseconds::rep>(callWait) * 9 / 10) {
         // No certificate ever came and the wait ran out: the hello was
         // never answered, which is no answer, not a TLS fault.
         failure = HttpFailure::kTimedOut;
