@@ -203,8 +203,10 @@ TEST(HttpGetDeadlineTest, AHelperHeldPastTheGraceTakesNothingOfTheNextPage) {
     if (cancelledReturned) ++piecesAfterReturn;
     return true;
   };
+  // Long enough for the answer's head to come over loopback however loaded
+  // the machine is: the helper must reach its read before the limit.
   HttpGetLimits limits;
-  limits.timeLimit = 1s;
+  limits.timeLimit = 3s;
   const Clock::time_point started = Clock::now();
   const HttpGetResult ended = HttpGet(cancelled.Address(), limits, first, [] {});
   cancelledReturned = true;
