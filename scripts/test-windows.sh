@@ -45,6 +45,26 @@ stop_sites() {
 mkdir -p "$work/folders"
 test_root="Z:$(printf '%s' "$work/folders" | tr / '\\')"
 
+# One https site for the programs that test the HTTP client over TLS: a test
+# CA made here (tests/site/make_certs.sh) and trusted in this stage's private
+# prefix alone (trust_test_ca.exe); the site's port in MIMOZABS_TLS_SITE_PORT,
+# its plain twin, which takes the control requests, in
+# MIMOZABS_TLS_SITE_PLAIN_PORT.
+tests/site/make_certs.sh "$work/certs"
+wine64 "$windows_build/trust_test_ca.exe" "Z:$(printf '%s' "$work/certs/ca.pem" | tr / '\\')"
+python3 tests/site/site.py serve --tls-cert "$work/certs/good.pem" --tls-key "$work/certs/site.key" \
+  >"$work/tls.site" 2>"$work/tls.site.err" &
+site_pids+=($!)
+tries=0
+until grep -q '^PLAIN_PORT ' "$work/tls.site" 2>/dev/null; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 200 ] || { echo "the https sample site did not start: $(cat "$work/tls.site.err")" >&2; exit 1; }
+  sleep 0.05
+done
+MIMOZABS_TLS_SITE_PORT=$(sed -n 's/^PORT //p' "$work/tls.site")
+MIMOZABS_TLS_SITE_PLAIN_PORT=$(sed -n 's/^PLAIN_PORT //p' "$work/tls.site")
+export MIMOZABS_TLS_SITE_PORT MIMOZABS_TLS_SITE_PLAIN_PORT
+
 echo "-- test programs under Wine"
 failed=0
 pids=()

@@ -97,6 +97,19 @@ class SampleSite {
     }
 #endif
   }
+#ifdef _WIN32
+  // The running site on `port`, taken as it is (not reset): a second site
+  // that scripts/test-windows.sh started, such as the plain twin of its
+  // https site, which takes that site's control requests.
+  struct RunningOn {
+    int port;
+  };
+  explicit SampleSite(RunningOn running) {
+    WSADATA data;
+    if (running.port <= 0 || ::WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
+    port_ = running.port;
+  }
+#endif
   SampleSite(const SampleSite&) = delete;
   SampleSite& operator=(const SampleSite&) = delete;
 

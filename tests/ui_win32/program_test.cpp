@@ -9,7 +9,9 @@
 #include <map>
 #include <optional>
 
+#include "fetch/download_failure.h"
 #include "screenshot.h"
+#include "support/sample_site.h"
 #include "support/scratch_folder.h"
 #include "text/cache_page_name.h"
 #include "win32_test_support.h"
@@ -26,6 +28,13 @@ std::string Environment(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
+// The port of the sample site that MIMOZABS_SITE_BASE names
+// ("http://127.0.0.1:PORT"); 0 without one.
+int SitePort(const std::string& base) {
+  const std::size_t colon = base.rfind(':');
+  return colon == std::string::npos || base.find("://") == std::string::npos ? 0 : std::atoi(base.c_str() + colon + 1);
+}
+
 // A host folder with the program in its sub-folder "plugins".
 struct Host {
   TestFolder root;
@@ -37,6 +46,16 @@ struct Host {
     std::filesystem::copy_file(portable::PathOf(MIMOZABS_PROGRAM), portable::PathOf(plugins + "/mimozabs.exe"));
   }
   std::string Log() const { return ReadFileBytes(folder + "/ytk.log"); }
+  // Settings for a pass against `site`: the data folder "データ" as Windows
+  // writes it ("Z:\...\データ\"), one data set that takes BS, a day count of 1.
+  void WritePassSettings(const std::string& site) const {
+    const std::wstring data = WindowsFolder() + L"データ\\";
+    std::filesystem::create_directories(portable::PathOf(folder + "/データ"));
+    WriteFileBytes(folder + "/ytk.ini",
+                   "[TSetup]\r\nDataDir_Text=" + win32ui::SjisFromWide(data) + "\r\nNoDLLAfterDays_Text=1\r\n" +
+                       "mimozabs_site_base=" + site + "\r\n[TSetup.DataList_Items]\r\nCount=1\r\n" +
+                       "[DataSet 0]\r\nArea BSD=True\r\n");
+  }
   // The host folder as Windows writes it, with a trailing "\".
   std::wstring WindowsFolder() const {
     wchar_t full[MAX_PATH] = {};
@@ -183,12 +202,7 @@ TEST(ProgramTest, ARealPassAgainstTheSampleSite) {
   const std::string site = Environment("MIMOZABS_SITE_BASE");
   if (site.empty()) GTEST_SKIP() << "MIMOZABS_SITE_BASE names no sample site";
   Host host;
-  const std::wstring data = host.WindowsFolder() + L"データ\\";
-  std::filesystem::create_directories(portable::PathOf(host.folder + "/データ"));
-  WriteFileBytes(host.folder + "/ytk.ini",
-                 "[TSetup]\r\nDataDir_Text=" + win32ui::SjisFromWide(data) + "\r\nNoDLLAfterDays_Text=1\r\n" +
-                     "mimozabs_site_base=" + site + "\r\n[TSetup.DataList_Items]\r\nCount=1\r\n" +
-                     "[DataSet 0]\r\nArea BSD=True\r\n");
+  host.WritePassSettings(site);
   WriteFileBytes(host.folder + "/tvdata0.csv", "old line\r\n");
   const std::string shots = Environment("MIMOZABS_SCREENSHOT_DIR");
   if (!shots.empty()) std::filesystem::create_directories(portable::PathOf(shots));
@@ -279,6 +293,39 @@ TEST(ProgramTest, ARealPassAgainstTheSampleSite) {
               static_cast<int>(pagesOfDay.size()) == daysAtEnd)
       << pagesOfDay.size() << " days";
   for (const auto& [day, pages] : pagesOfDay) EXPECT_EQ(pages, 16) << "day " << day;
+}
+
+// A pass in which two pages of every day come cut short of their length
+// (the connection closed after 60 %): neither is kept in the cache, the
+// day's failure is logged with its reason, and the other pages are kept.
+TEST(ProgramTest, APassKeepsNoPageThatCameCutShort) {
+  const std::string base = Environment("MIMOZABS_SITE_BASE");
+  testing::SampleSite site{testing::SampleSite::RunningOn{SitePort(base)}};
+  if (!site.Available() || !site.Reset()) GTEST_SKIP() << "MIMOZABS_SITE_BASE names no sample site";
+  ASSERT_TRUE(site.Control("mode=cutlength&panel=2&hour=11"));
+  ASSERT_TRUE(site.Control("mode=cutlength&panel=3&hour=17"));
+  Host host;
+  host.WritePassSettings(base);
+  Started program(host, L"");
+  const std::optional<DWORD> ended = program.Wait(180000);
+  ASSERT_TRUE(site.Reset());
+  ASSERT_EQ(ended, std::optional<DWORD>(0));
+
+  std::map<std::string, int> pagesOfDay;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(portable::PathOf(host.folder + "/データ/Cache/BSD"))) {
+    const auto page = CachePageName::Parse(entry.path().filename().string());
+    ASSERT_TRUE(page.has_value()) << entry.path().filename().string();
+    ++pagesOfDay[page->MonthDay()];
+    EXPECT_FALSE(page->panel == 2 && page->hour == 11) << "a cut page is kept";
+    EXPECT_FALSE(page->panel == 3 && page->hour == 17) << "a cut page is kept";
+  }
+  ASSERT_FALSE(pagesOfDay.empty());
+  for (const auto& [day, pages] : pagesOfDay) EXPECT_EQ(pages, 14) << "day " << day;
+  const std::string log = host.Log();
+  const std::string reason = DownloadFailureText({DownloadFailureKind::kIncomplete});
+  EXPECT_NE(log.find(reason), std::string::npos) << "the reason is logged";
+  EXPECT_NE(log.find(Sj("ダウンロード失敗(")), std::string::npos) << "the day's failure is logged";
 }
 
 }  // namespace

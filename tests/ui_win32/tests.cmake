@@ -28,7 +28,8 @@ endif()
 # address in MIMOZABS_SITE_BASE also a real pass with screenshots.
 add_executable(test_ui_win32_program ${ui_win32_tests}/win32_test_main.cpp ${ui_win32_tests}/program_test.cpp)
 target_include_directories(test_ui_win32_program PRIVATE ${PROJECT_SOURCE_DIR}/tests ${ui_win32_tests})
-target_link_libraries(test_ui_win32_program PRIVATE mimozabs_ui_win32 GTest::gtest)
+# ws2_32: the sample site's control requests (tests/support/sample_site.h).
+target_link_libraries(test_ui_win32_program PRIVATE mimozabs_ui_win32 GTest::gtest ws2_32)
 target_link_options(test_ui_win32_program PRIVATE -mconsole)
 # Wine reaches the Linux file system as drive Z:.
 target_compile_definitions(test_ui_win32_program PRIVATE MIMOZABS_PROGRAM="Z:$<TARGET_FILE:mimozabs>")
