@@ -184,11 +184,17 @@ TEST_F(DownloaderSiteTest, OnlyAWholePageIsStoredWhateverTheAnswerSays) {
       EXPECT_EQ(Read(Cached(4, 23)), "old page");
       ASSERT_EQ(log.lines.size(), 1u) << "one line says why";
       EXPECT_TRUE(log.lines[0].isError);
-#ifndef _WIN32
-      // Which reason libcurl's result gives; WinHTTP's reasons for these
-      // answers are the Windows client's own (platform/win32/http_get.cpp).
-      EXPECT_EQ(log.lines[0].text, DownloadFailureText(c.reason)) << SjisToUtf8(log.lines[0].text);
+      std::string expected = DownloadFailureText(c.reason);
+#ifdef _WIN32
+      // Wine's WinHTTP takes a chunked body cut short as whole; the page-end
+      // check is what refuses it there (real Windows checks the chunks).
+      const std::string rule = c.rule;
+      if (rule.find("chunk") != std::string::npos && rule.find("redirect") == std::string::npos &&
+          log.lines[0].text == DownloadFailureText({DownloadFailureKind::kCutPage})) {
+        expected = log.lines[0].text;
+      }
 #endif
+      EXPECT_EQ(log.lines[0].text, expected) << SjisToUtf8(log.lines[0].text);
     }
   }
 }

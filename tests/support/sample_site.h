@@ -107,7 +107,7 @@ class SampleSite {
   explicit SampleSite(RunningOn running) {
     WSADATA data;
     if (running.port <= 0 || ::WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
-    port_ = running.port;
+    port_ = control_port_ = running.port;
   }
 #endif
   SampleSite(const SampleSite&) = delete;
