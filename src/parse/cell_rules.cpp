@@ -1,6 +1,7 @@
 #include "parse/cell_rules.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -52,7 +53,49 @@ constexpr int FiveDigits(std::string_view text) {
   return value;
 }
 
+// The number that ASCII digits write, -1 for anything else.
+int Digits(std::string_view text) {
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 }  // namespace
+
+bool IsLinkDate(std::string_view text) {
+  if (text.size() != 8 || Digits(text) < 0) return false;
+  const std::chrono::year_month_day day{std::chrono::year{Digits(text.substr(0, 4))},
+                                        std::chrono::month{static_cast<unsigned>(Digits(text.substr(4, 2)))},
+                                        std::chrono::day{static_cast<unsigned>(Digits(text.substr(6, 2)))}};
+  return day.ok();
+}
+
+bool IsLinkTime(std::string_view text) {
+  return text.size() == 4 && Digits(text) >= 0 && Digits(text.substr(0, 2)) < 36 && Digits(text.substr(2, 2)) < 60;
+}
+
+void AssignProgrammeUrl(std::string& url, std::string_view base, std::string_view path) {
+  const auto startsNoCase = [&](std::string_view prefix) {
+    if (path.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      char c = path[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != prefix[i]) return false;
+    }
+    return true;
+  };
+  if (startsNoCase("http://") || startsNoCase("https://")) {
+    url.assign(path);
+  } else if (path.starts_with("//")) {
+    const std::size_t colon = base.find("://");
+    url.assign(base.substr(0, colon == std::string_view::npos ? 0 : colon + 1)).append(path);
+  } else {
+    url.assign(base).append(path);
+  }
+}
 
 int GenreCategory(std::string_view classValue) {
   struct Genre {

@@ -12,6 +12,7 @@
 #include "parse/converted_page.h"
 #include "parse/dash_rules.h"
 #include "parse/hex_references.h"
+#include "parse/page_landmarks.h"
 #include "parse/html_parser.h"
 #include "parse/programme_text.h"
 #include "platform/codec.h"
@@ -127,6 +128,7 @@ class ChartPageReader : public THTMLNodeSink {
         c_(context),
         now_(context.clock.NowSeconds()),
         fields_(context.tableMas),
+        rowsBefore_(context.tableMas.RecordCount()),
         pump_([this] { c_.view.ProcessPendingMessagesBetweenItems(); }),
         drafts_(kDraftBatch, [this](const RowDraft* rows, std::size_t count) {
           for (std::size_t i = 0; i < count; ++i) FinishRow(rows[i]);
@@ -145,12 +147,14 @@ class ChartPageReader : public THTMLNodeSink {
       throw;
     }
     drafts_.Drain(pump_);
+    Judge();
     if (rows_ < 3 * static_cast<long long>(c_.stationNames.size())) return 0;
     return rows_;
   }
 
   // One node of the page: its rule, the programme check, the progress.
   bool Node(const THTMLNode& node) override {
+    if (walk_) walk_->Node(node);
     if (const THTMLTag* tag = AsTag(node)) {
       HandleTag(*tag);
     } else if (const THTMLText* text = AsText(node)) {
@@ -166,6 +170,30 @@ class ChartPageReader : public THTMLNodeSink {
 
  private:
   bool Cancelled() const { return c_.flags.StopRequested || c_.flags.SkipRequested; }
+
+  // The page's rows kept out when they are known wrong, and the judgement
+  // handed on.
+  void Judge() {
+    PageJudgement judgement;
+    judgement.rows = static_cast<std::size_t>(rows_);
+    judgement.encoding = conversion_.encoding;
+    judgement.notInEncoding = !conversion_.InItsEncoding();
+    if (walk_) {
+      judgement.landmarks = walk_->Take();
+      judgement.stationCodesUnusable = StationCodesUnusable(judgement.landmarks);
+    }
+    if (judgement.notInEncoding || judgement.stationCodesUnusable) KeepRowsOut();
+    if (c_.judgement) *c_.judgement = std::move(judgement);
+  }
+
+  void KeepRowsOut() {
+    TMemTable& table = c_.tableMas;
+    while (table.RecordCount() > rowsBefore_) {
+      table.Last();
+      table.Delete();
+    }
+    rows_ = 0;
+  }
 
   // Converts, tokenizes and walks the page. A large page goes through a
   // temporary file, converted alongside the reading, and its rows are
@@ -183,9 +211,9 @@ class ChartPageReader : public THTMLNodeSink {
 
   void ReadInMemory() {
     finishAtOnce_ = true;
-    const PageConversion conversion = ConvertPageText(path_, page_);
-    if (conversion.status != PageConversion::Status::kConverted) {
-      Fail(path_, u8"ページを変換できません", conversion.error);
+    conversion_ = ConvertPageText(path_, page_);
+    if (conversion_.status != PageConversion::Status::kConverted) {
+      Fail(path_, u8"ページを変換できません", conversion_.error);
     }
     const std::size_t bytes = page_.size();
     page_.append(TNodeArena::kPadding, '\0');  // the nodes view the page where it lies
@@ -253,9 +281,9 @@ class ChartPageReader : public THTMLNodeSink {
 
   // Ends the call when the conversion did not give the whole page.
   void RequireConverted(ConvertedPage& converted) {
-    const PageConversion& conversion = converted.Finish(pump_);
-    if (conversion.status != PageConversion::Status::kConverted) {
-      Fail(path_, u8"ページを変換できません", conversion.error);
+    conversion_ = converted.Finish(pump_);
+    if (conversion_.status != PageConversion::Status::kConverted) {
+      Fail(path_, u8"ページを変換できません", conversion_.error);
     }
   }
 
@@ -354,6 +382,12 @@ class ChartPageReader : public THTMLNodeSink {
         }
       }
       break;
+    }
+    // A date or time that is not in the site's digits would read as some
+    // other day or as midnight: the cell has no start, and gives no row.
+    if (!IsLinkDate(link->date) || !IsLinkTime(link->time)) {
+      start_ = kNoStart;
+      return;
     }
     start_ = DateTime{ParseDateText(link->date, c_.clock)} + ParseTimeText(link->time);
   }
@@ -470,7 +504,7 @@ class ChartPageReader : public THTMLNodeSink {
     CleanRowTexts(title, memo, end);
 
     std::string& url = finishing_.url;
-    url.assign(c_.siteBase).append(row.urlPath);
+    AssignProgrammeUrl(url, c_.siteBase, row.urlPath);
     TMemTable& table = c_.tableMas;
     const MasFields& f = fields_;
     table.Append();
@@ -512,6 +546,10 @@ class ChartPageReader : public THTMLNodeSink {
   ChartPageContext& c_;
   const DateTime now_;
   const MasFields fields_;
+  const std::size_t rowsBefore_;  // the table's rows before this page
+  PageConversion conversion_;
+  std::optional<LandmarkWalk> walk_ = c_.judge ? std::optional<LandmarkWalk>(std::in_place, c_.stationIds)
+                                               : std::nullopt;
 
   int file_month_ = 0;
   int file_day_ = 0;

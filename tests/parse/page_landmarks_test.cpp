@@ -86,10 +86,18 @@ TEST_F(PageLandmarksTest, TheVerdictNamesTheLandmarkThatMoved) {
        "links of another form",
        false},
       {{{"class=\"schedule-title\"", "class=\"program-title\""}}, "no title spans", false},
-      {{{"id=\"cell-station-top-", "id=\"top-"}}, "station header cells without codes", true},
-      {{{"id=\"cell-station-top-", "id=\"cell-station-top-bs"}}, "links without a station code", true},
-      {{{"20240105", "2024x105"}}, "links without a date", true},
-      {{{"20240105", "20240105T"}}, "links without a time", true},
+      // Station codes that cannot place the programmes: the page gives none.
+      {{{"id=\"cell-station-top-", "id=\"top-"}}, "station header cells without codes", false},
+      {{{"id=\"cell-station-top-", "id=\"cell-station-top-bs"}}, "links without a station code", false},
+      {{{"id=\"cell-station-top-200102", "data-station=\"200102"}}, "station header cells without codes", false},
+      // A link date or time that cannot be read gives no row.
+      {{{"20240105", "2024x105"}}, "links without a date", false},
+      {{{"20240105", "20240105T"}}, "links without a time", false},
+      // A cell's link and its title in containers of their own.
+      {{{"class=\"schedule-link\">", "class=\"schedule-link\"></a></div><div class=\"cell-text\">"},
+        {"<a href=\"/m/clipAdding", "<a name=\"/m/clipAdding"}},
+       "links and titles in different containers",
+       false},
       {{{"height:", "block-size:"}}, "no heights read as durations", true},
       {{{"genre-1", "category-1"}}, "no genre classes recognised", true},
       {{{"genre-1", "genre-x1"}}, "no genre classes recognised", true},
@@ -107,6 +115,52 @@ TEST_F(PageLandmarksTest, TheVerdictNamesTheLandmarkThatMoved) {
     const PageCheck check = Check(html);
     EXPECT_EQ(check.verdict, moved.verdict);
     EXPECT_EQ(check.result > 0, moved.rows);
+  }
+}
+
+// The cell of `html` that holds `from` twice (both its links), with `from`
+// replaced by `to` in it alone.
+std::string RenamedInOneCell(const std::string& html, const std::string& from, const std::string& to) {
+  for (std::size_t cell = html.find("<div class=\"cell-schedule"); cell != std::string::npos;
+       cell = html.find("<div class=\"cell-schedule", cell + 1)) {
+    const std::size_t end = html.find("</div>", cell);
+    const std::string part = html.substr(cell, end - cell);
+    if (Occurrences(part, from) == 2) return html.substr(0, cell) + Replaced(part, from, to) + html.substr(end);
+  }
+  return html;
+}
+
+// One cell whose link names a station that no header has, or whose date
+// cannot be read, in an otherwise healthy page: counted once, the page's
+// verdict stays "ok"; the unknown station keeps the reader's rule (the row
+// stays, on the station last seen), the unreadable date loses its row only.
+TEST_F(PageLandmarksTest, OneOddLinkIsCountedAndTheRestOfThePageStays) {
+  const std::string good = StoredPage("mimozabs1010517.html");
+  ASSERT_FALSE(good.empty());
+  const PageCheck healthy = Check(good);
+  struct Odd {
+    const char* what;
+    std::string from, to;
+    int stations, dates;  // links short of a known station, of a date
+    std::size_t rowsLost;
+  };
+  const Odd cases[] = {
+      {"station code", "200102", "299102", 1, 0, 0},
+      {"date", "200103202401051", "200103202413051", 0, 1, 1},
+  };
+  for (const Odd& odd : cases) {
+    SCOPED_TRACE(odd.what);
+    const std::string html = RenamedInOneCell(good, odd.from, odd.to);
+    ASSERT_NE(html, good);
+    const PageCheck check = Check(html);
+    const PageLandmarks& l = check.landmarks;
+    EXPECT_EQ(l.cellsWithChartLink, healthy.landmarks.cellsWithChartLink);
+    EXPECT_EQ(l.linksWithStation, l.cellsWithChartLink - odd.stations);
+    EXPECT_EQ(l.linksWithDate, l.cellsWithChartLink - odd.dates);
+    EXPECT_EQ(l.cellsWithUsableLink, l.cellsWithChartLink - odd.stations - odd.dates);
+    EXPECT_FALSE(check.judgement.stationCodesUnusable);
+    EXPECT_EQ(check.verdict, "ok");
+    EXPECT_EQ(check.rows, healthy.rows - odd.rowsLost);
   }
 }
 
