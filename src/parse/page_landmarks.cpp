@@ -169,6 +169,12 @@ void LandmarkTally::Add(const PageLandmarks& page, bool tooFewRows) {
     placeableLinks += page.cellsWithChartLink;
     placedLinks += page.linksWithStation;
   }
+  if (!tooFewRows) {
+    cellsOfRowPages += page.programmeCells;
+    heightsOfRowPages += page.heights;
+    genresOfRowPages += page.genresRecognised;
+    descriptionsOfRowPages += page.descriptionSpans;
+  }
 }
 
 std::vector<Landmark> MissingLandmarks(const LandmarkTally& tally) {
@@ -185,10 +191,10 @@ std::vector<Landmark> MissingLandmarks(const LandmarkTally& tally) {
   if (lacking(tally.placedLinks, tally.placeableLinks, 20)) missing.push_back(Landmark::kLinkStations);
   if (lacking(l.linksWithDate, l.cellsWithChartLink, 20)) missing.push_back(Landmark::kLinkDates);
   if (lacking(l.linksWithTime, l.cellsWithChartLink, 20)) missing.push_back(Landmark::kLinkTimes);
-  const int cells = l.programmeCells;
-  if (cells > 0 && l.heights * 4 < cells * 3) missing.push_back(Landmark::kHeights);
-  if (cells > 0 && l.genresRecognised * 2 < cells) missing.push_back(Landmark::kGenres);
-  if (cells > 0 && l.descriptionSpans * 2 < cells) missing.push_back(Landmark::kDescriptions);
+  const int cells = tally.cellsOfRowPages;
+  if (cells > 0 && tally.heightsOfRowPages * 4 < cells * 3) missing.push_back(Landmark::kHeights);
+  if (cells > 0 && tally.genresOfRowPages * 2 < cells) missing.push_back(Landmark::kGenres);
+  if (cells > 0 && tally.descriptionsOfRowPages * 2 < cells) missing.push_back(Landmark::kDescriptions);
   return missing;
 }
 

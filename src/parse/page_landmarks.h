@@ -127,6 +127,13 @@ struct LandmarkTally {
   // nothing to place a link by, and the header cells tell (or the rows).
   int placeableLinks = 0;
   int placedLinks = 0;
+  // The programme cells of pages that gave rows, and of them those with a
+  // height, a genre, a description: a page without rows has lost its
+  // values with them, whatever its cells hold.
+  int cellsOfRowPages = 0;
+  int heightsOfRowPages = 0;
+  int genresOfRowPages = 0;
+  int descriptionsOfRowPages = 0;
   void Add(const PageLandmarks& page, bool tooFewRows);
 };
 

@@ -413,6 +413,13 @@ def render_page(seed, panel, day, hour, form="plain", filled_until=None):
         out.append(f'<a href="/chart/bs{p}.action?head={first.strftime("%Y%m%d%H00")}&amp;span=12">'
                    f"BS{p}</a>")
     out.append("</div>")
+    if empty:
+        # The site's notice above a chart it has not filled yet.
+        out.append('<div class="chart-notice">')
+        for _ in range(8):
+            out.append('<p>この日の番組表は準備中です。番組表は放送日の一週間ほど前から順に掲載され、'
+                       '掲載後も放送局の都合により内容や放送時間が変更になる場合があります。</p>')
+        out.append("</div>")
     out.append('<div class="topcolumn">')
     out.append('<div class="row-top">')
     out.append('<div class="cell-time cell-top">時間</div>')
@@ -429,8 +436,9 @@ def render_page(seed, panel, day, hour, form="plain", filled_until=None):
         for p in progs:
             out.append(_programme_cell(sid, day, first, last, p, form))
         if sid in empty:
-            out.append('<div class="cell-nodata">この先の番組情報はまだありません。'
-                       '番組表は放送日の一週間ほど前から順に掲載されます。</div>')
+            out.append('<div class="cell-nodata"><p>この先の番組情報はまだありません。</p>'
+                       '<p>番組表は放送日の一週間ほど前から順に掲載されます。掲載までしばらくお待ちください。'
+                       '放送局の都合により、番組の内容や放送時間が変更になる場合があります。</p></div>')
         out.append("</div>")
     out.append("</div>")
     out.append("</div>")
@@ -535,6 +543,11 @@ def _shift_jis_page(seed, panel, day, hour, host):
     return shift_jis_text(text.replace('<meta charset="UTF-8">', '<meta charset="Shift_JIS">'))
 
 
+def _mislabelled_page(seed, panel, day, hour, host):
+    """A Shift-JIS page that still declares UTF-8."""
+    return shift_jis_text(render_page(seed, panel, day, hour))
+
+
 def _absolute_links(seed, panel, day, hour, host):
     text = render_page(seed, panel, day, hour)
     base = f"http://{host}"
@@ -569,6 +582,8 @@ LAYOUT_CHANGES = {
     "apart": _apart_page,
     # the page served in Shift-JIS, as its meta element declares
     "shiftjis": _shift_jis_page,
+    # the page served in Shift-JIS while it declares UTF-8
+    "mislabelled": _mislabelled_page,
     # values in single quotes, which the tokenizer keeps as part of them
     "quotes": [(r'class="(schedule-title|schedule-summary)"', r"class='\1'")],
     # --- changes that must not matter: the same rows, no line ---

@@ -166,8 +166,9 @@ class PageTest(unittest.TestCase):
                 "absolute": 'href="/schedule/', "attributes": "</div>", "classes": 'class="schedule-link"',
                 "wrappers": '<span class="schedule-title">' + page.split('<span class="schedule-title">')[1][:1],
                 "unfilled": "/schedule/200101202401052"}
-        # The Shift-JIS page is the only one not in UTF-8.
-        self.assertEqual(set(gone) | {"shiftjis"}, set(chart.LAYOUT_CHANGES))
+        # The Shift-JIS pages are the only ones not in UTF-8.
+        self.assertEqual(set(gone) | {"shiftjis", "mislabelled"}, set(chart.LAYOUT_CHANGES))
+        self.assertIn(b'<meta charset="UTF-8">', chart.relaid_page(5, 1, DAY, 17, "mislabelled"))
         sjis = chart.relaid_page(5, 1, DAY, 17, "shiftjis")
         self.assertIn(b'<meta charset="Shift_JIS">', sjis)
         self.assertIn("ＢＳデジタル番組表".encode("cp932"), sjis)
