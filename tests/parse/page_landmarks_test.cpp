@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "chart_fixture.h"
 #include "parse/page_landmarks.h"
@@ -178,6 +179,108 @@ TEST_F(PageLandmarksTest, TooFewRowsAndNoProgrammeCells) {
   EXPECT_EQ(few.result, 0);
   EXPECT_EQ(few.rows, 2u);
   EXPECT_EQ(few.landmarks.cellsWithUsableLink, 2);
+}
+
+}  // namespace
+}  // namespace mimozabs::testing
+
+namespace mimozabs::testing {
+namespace {
+
+// A page's counts as the site's healthy pages have them: `cells` programme
+// cells, every one with a usable link, a height, a genre and a description.
+PageLandmarks Healthy(int cells, int headers = 7) {
+  PageLandmarks l;
+  l.chartStarts = 1;
+  l.headerCells = l.headerCodes = headers;
+  l.programmeCells = l.cellsWithLink = l.cellsWithChartLink = cells;
+  l.linksWithStation = l.linksWithDate = l.linksWithTime = l.cellsWithUsableLink = cells;
+  l.heights = l.genresRecognised = l.titleSpans = l.descriptionSpans = cells;
+  return l;
+}
+
+// The judgement's proportions, over one page and over the pages of a day.
+TEST(LandmarkJudgement, ProportionsOverOnePageAndOverADay) {
+  using L = Landmark;
+  struct Case {
+    const char* what;
+    std::function<void(PageLandmarks&)> change;  // on every page
+    int pages;
+    int pagesShort;  // pages that gave too few rows
+    std::vector<Landmark> missing;
+  };
+  const auto none = [](PageLandmarks&) {};
+  const Case cases[] = {
+      {"a healthy page", none, 1, 0, {}},
+      {"a healthy day", none, 16, 0, {}},
+      {"one page of sixteen one row short", none, 16, 1, {}},
+      {"two pages of sixteen short", none, 16, 2, {L::kRows}},
+      {"one page alone short", none, 1, 1, {L::kRows}},
+      {"one header cell without a code", [](PageLandmarks& l) { l.headerCodes -= 1; }, 1, 0, {}},
+      {"two of seven header cells without codes", [](PageLandmarks& l) { l.headerCodes -= 2; }, 1, 0,
+       {L::kHeaderCodes}},
+      {"no header cell with a code", [](PageLandmarks& l) { l.headerCodes = 0; }, 1, 0, {L::kHeaderCodes}},
+      {"one link of a hundred naming no header's station", [](PageLandmarks& l) { l.linksWithStation -= 1; },
+       1, 0, {}},
+      {"six links of a hundred", [](PageLandmarks& l) { l.linksWithStation -= 6; }, 1, 0, {L::kLinkStations}},
+      {"five links of a hundred", [](PageLandmarks& l) { l.linksWithStation -= 5; }, 1, 0, {}},
+      {"six dates of a hundred", [](PageLandmarks& l) { l.linksWithDate -= 6; }, 1, 0, {L::kLinkDates}},
+      {"six times of a hundred", [](PageLandmarks& l) { l.linksWithTime -= 6; }, 1, 0, {L::kLinkTimes}},
+      {"one date on each page of a day", [](PageLandmarks& l) { l.linksWithDate -= 1; }, 16, 0, {}},
+      {"three heights in four", [](PageLandmarks& l) { l.heights = 75; }, 1, 0, {}},
+      {"fewer than three heights in four", [](PageLandmarks& l) { l.heights = 74; }, 1, 0, {L::kHeights}},
+      {"half the genres", [](PageLandmarks& l) { l.genresRecognised = 50; }, 1, 0, {}},
+      {"fewer than half the genres", [](PageLandmarks& l) { l.genresRecognised = 49; }, 1, 0, {L::kGenres}},
+      {"fewer than half the descriptions", [](PageLandmarks& l) { l.descriptionSpans = 49; }, 1, 0,
+       {L::kDescriptions}},
+      // Pages without rows have lost their values with them: no heights
+      // there tell nothing more.
+      {"no heights on pages without rows", [](PageLandmarks& l) { l.heights = 0; }, 1, 1, {L::kRows}},
+      {"links with no header codes to place them by", [](PageLandmarks& l) {
+         l.headerCodes = 0;
+         l.linksWithStation = 0;
+       }, 1, 1, {L::kRows, L::kHeaderCodes}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LandmarkTally tally;
+    for (int page = 0; page < c.pages; ++page) {
+      PageLandmarks l = Healthy(100);
+      c.change(l);
+      tally.Add(l, page < c.pagesShort);
+    }
+    EXPECT_EQ(MissingLandmarks(tally), c.missing);
+  }
+}
+
+// Which pages' rows are kept out for their station codes.
+TEST(LandmarkJudgement, StationCodesThatCannotPlaceTheProgrammes) {
+  struct Case {
+    const char* what;
+    int headerCodes;
+    int placed;  // of 100 links
+    bool unusable;
+  };
+  const Case cases[] = {
+      {"every code", 7, 100, false},
+      {"one link naming no header's station", 7, 99, false},
+      {"five links", 7, 95, false},
+      {"six links", 7, 94, true},
+      {"one header cell without its code, its column's links unplaced", 6, 86, true},
+      {"no header cell with a code", 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    PageLandmarks l = Healthy(100);
+    l.headerCodes = c.headerCodes;
+    l.linksWithStation = c.placed;
+    EXPECT_EQ(StationCodesUnusable(l), c.unusable) << c.what;
+  }
+  // Two links alone, both unplaced: more than one, and more than a twentieth.
+  PageLandmarks two = Healthy(2);
+  two.linksWithStation = 0;
+  EXPECT_TRUE(StationCodesUnusable(two));
+  two.linksWithStation = 1;
+  EXPECT_FALSE(StationCodesUnusable(two)) << "a single link keeps the reader's rule";
 }
 
 }  // namespace
