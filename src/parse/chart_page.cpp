@@ -154,7 +154,6 @@ class ChartPageReader : public THTMLNodeSink {
 
   // One node of the page: its rule, the programme check, the progress.
   bool Node(const THTMLNode& node) override {
-    if (walk_) walk_->Node(node);
     if (const THTMLTag* tag = AsTag(node)) {
       HandleTag(*tag);
     } else if (const THTMLText* text = AsText(node)) {
@@ -323,11 +322,15 @@ class ChartPageReader : public THTMLNodeSink {
       cell_closed_ = false;
       span_class_.clear();
       for (const THTMLParam& param : tag.Params) {
-        if (param.Name == "CLASS") AssignSjisAsciiLower(span_class_, param.Value);
+        if (param.Name != "CLASS") continue;
+        AssignSjisAsciiLower(span_class_, param.Value);
+        if (walk_) walk_->Span(span_class_);
       }
     } else if (name == "/DIV" && in_chart_) {
       cell_closed_ = true;
-      if (div_class_ == "cell-station cell-top" && !station_text_.empty()) CompleteStation();
+      const bool header = div_class_ == "cell-station cell-top";
+      if (header && !station_text_.empty()) CompleteStation();
+      if (walk_) walk_->CloseDiv(header);
       div_class_.clear();
       div_id_.clear();
     } else if (name == "A") {
@@ -344,13 +347,20 @@ class ChartPageReader : public THTMLNodeSink {
     for (const THTMLParam& param : tag.Params) {
       if (param.Name == "CLASS") {
         AssignSjisAsciiLower(div_class_, param.Value);
-        if (div_class_ == "topcolumn") in_chart_ = true;
-        if (SjisContains(param.Value, "genre")) category_ = GenreCategory(param.Value);
+        if (div_class_ == "topcolumn") {
+          in_chart_ = true;
+          if (walk_) walk_->ChartStart();
+        }
+        if (SjisContains(param.Value, "genre")) {
+          category_ = GenreCategory(param.Value);
+          if (walk_ && in_chart_) walk_->Genre(category_ != 0, param.Value);
+        }
       } else if (param.Name == "ID") {
         AssignSjisAsciiLower(div_id_, param.Value);
       } else if (param.Name == "STYLE") {
         if (const std::optional<int> duration = DurationFromStyle(param.Value)) {
           duration_ = *duration;
+          if (walk_ && in_chart_) walk_->Height();
         }
       }
     }
@@ -367,6 +377,7 @@ class ChartPageReader : public THTMLNodeSink {
 
   void ReadLink(std::string_view href) {
     const std::optional<ChartLink> link = ReadChartLink(href);
+    if (walk_) walk_->Link(link ? &*link : nullptr);
     if (!link) return;
     if (link->schedule) url_path_.assign(href);
     const auto& names = c_.stationNames;

@@ -1,22 +1,16 @@
 #include "parse/page_landmarks.h"
 
 #include <algorithm>
-#include <chrono>
-#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "core/quiet_view.h"
 #include "parse/cell_rules.h"
 #include "parse/chart_page.h"
-#include "parse/html_parser.h"
-#include "parse/node_arena.h"
 #include "platform/codec.h"
-#include "platform/sjis_case.h"
 #include "store/programme_table.h"
 #include "store/station_tables.h"
 #include "text/page_convert.h"
-#include "text/sjis_search.h"
 
 namespace mimozabs {
 
@@ -46,26 +40,9 @@ PageLandmarks& PageLandmarks::operator+=(const PageLandmarks& o) {
   return *this;
 }
 
-void LandmarkWalk::Node(const THTMLNode& node) {
-  const THTMLTag* tag = AsTag(node);
-  if (!tag) return;
-  const std::string_view name = tag->Name;
-  if (name == "DIV") {
-    OpenDiv(*tag);
-  } else if (name == "SPAN" && in_chart_) {
-    for (const THTMLParam& param : tag->Params) {
-      if (param.Name != "CLASS") continue;
-      AssignSjisAsciiLower(lower_, param.Value);
-      if (lower_ == "schedule-title") cell_.title = true;
-      if (lower_ == "schedule-summary") cell_.description = true;
-    }
-  } else if (name == "A" && in_chart_) {
-    for (const THTMLParam& param : tag->Params) {
-      if (param.Name == "HREF") NoteLink(param.Value);
-    }
-  } else if (name == "/DIV" && in_chart_) {
-    CloseCell();
-  }
+void LandmarkWalk::Span(std::string_view classLower) {
+  if (classLower == "schedule-title") cell_.title = true;
+  if (classLower == "schedule-summary") cell_.description = true;
 }
 
 PageLandmarks LandmarkWalk::Take() {
@@ -75,27 +52,10 @@ PageLandmarks LandmarkWalk::Take() {
   return std::move(found_);
 }
 
-void LandmarkWalk::OpenDiv(const THTMLTag& tag) {
-  div_class_.clear();
-  for (const THTMLParam& param : tag.Params) {
-    if (param.Name == "CLASS") {
-      AssignSjisAsciiLower(div_class_, param.Value);
-      if (div_class_ == "topcolumn") {
-        in_chart_ = true;
-        ++found_.chartStarts;
-      }
-      if (in_chart_ && SjisContains(param.Value, "genre")) NoteGenre(param.Value);
-    } else if (param.Name == "STYLE" && in_chart_) {
-      if (DurationFromStyle(param.Value)) cell_.height = true;
-    }
-  }
-}
-
 // The station is judged as the link comes, against the header cells read by
 // then, as the reader places it.
-void LandmarkWalk::NoteLink(std::string_view href) {
+void LandmarkWalk::Link(const ChartLink* link) {
   cell_.link = true;
-  const std::optional<ChartLink> link = ReadChartLink(href);
   if (!link) return;
   cell_.chartLink = true;
   cell_.station = !link->stationId.empty() && std::find(ids_.begin(), ids_.end(), link->stationId) != ids_.end();
@@ -103,8 +63,8 @@ void LandmarkWalk::NoteLink(std::string_view href) {
   cell_.time = IsLinkTime(link->time);
 }
 
-void LandmarkWalk::NoteGenre(std::string_view value) {
-  if (GenreCategory(value) != 0) {
+void LandmarkWalk::Genre(bool recognised, std::string_view value) {
+  if (recognised) {
     cell_.genre = 1;
     return;
   }
@@ -113,9 +73,7 @@ void LandmarkWalk::NoteGenre(std::string_view value) {
   if (std::find(unknown.begin(), unknown.end(), value) == unknown.end()) unknown.emplace_back(value);
 }
 
-void LandmarkWalk::CloseCell() {
-  const bool header = div_class_ == "cell-station cell-top";
-  div_class_.clear();
+void LandmarkWalk::CloseDiv(bool header) {
   const CellMarks cell = std::exchange(cell_, CellMarks{});
   if (header || !cell.Any()) return;
   PageLandmarks& f = found_;
@@ -137,19 +95,6 @@ void LandmarkWalk::CloseCell() {
 }
 
 namespace {
-
-// Hands a stream's nodes to a walk.
-class WalkSink : public THTMLNodeSink {
- public:
-  explicit WalkSink(LandmarkWalk& walk) : walk_(walk) {}
-  bool Node(const THTMLNode& node) override {
-    walk_.Node(node);
-    return true;
-  }
-
- private:
-  LandmarkWalk& walk_;
-};
 
 // More than one in `parts` of `all` is missing from `have`.
 bool ManyMissing(int have, int all, int parts) { return all - have > 1 && (all - have) * parts > all; }
@@ -216,16 +161,6 @@ std::string LandmarkWords(Landmark landmark) {
       return Sj(u8"番組説明");
   }
   return {};
-}
-
-PageLandmarks CountLandmarks(std::string_view sjisPage, const std::vector<std::string>& stationIds) {
-  LandmarkWalk walk(stationIds);
-  WalkSink sink(walk);
-  TNodeArena arena;
-  THTMLNodeStream stream(arena, &sink, THTMLNodeStream::Keep::kCurrentNode);
-  stream.Feed(sjisPage);
-  stream.Finish();
-  return walk.Take();
 }
 
 PageCheck CheckChartPage(const std::string& path, const Clock& clock, const std::string& tempFolder) {

@@ -11,11 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "parse/html_parser.h"
 #include "platform/clock.h"
 #include "text/page_convert.h"
 
 namespace mimozabs {
+
+struct ChartLink;
 
 // Counts over the chart. A programme cell is what the reader takes as one:
 // the nodes inside the chart from one "/DIV" to the next, other than a
@@ -45,13 +46,25 @@ struct PageLandmarks {
   PageLandmarks& operator+=(const PageLandmarks& other);
 };
 
-// The walk that counts them, fed the page's nodes one at a time beside the
-// reader. `stationIds`: the codes of the page's station header cells as the
-// reader finds them (the header row comes before the programme cells).
+// The walk that counts them beside the reader: the reader, which reads every
+// tag of the chart anyway, tells it what each tag of the chart is, so that
+// nothing is read twice. `stationIds`: the codes of the page's station header
+// cells as the reader finds them (the header row comes before the programme
+// cells).
 class LandmarkWalk {
  public:
   explicit LandmarkWalk(const std::vector<std::string>& stationIds) : ids_(stationIds) {}
-  void Node(const THTMLNode& node);
+  void ChartStart() { ++found_.chartStarts; }
+  // Inside the chart: a DIV's style height read as a duration; a DIV class
+  // holding "genre" (`recognised`: one of the reader's table); a SPAN's
+  // class, lower-cased; a link's value (`link`: the reader's reading of it,
+  // or null for a link of no form of the reader's); a "/DIV" (`header`: it
+  // closes a station header cell).
+  void Height() { cell_.height = true; }
+  void Genre(bool recognised, std::string_view value);
+  void Span(std::string_view classLower);
+  void Link(const ChartLink* link);
+  void CloseDiv(bool header);
   // The counts, with the header cells' taken from the station codes.
   PageLandmarks Take();
 
@@ -68,22 +81,11 @@ class LandmarkWalk {
     bool description = false;
     bool Any() const { return link || chartLink || height || genre != 0 || title || description; }
   };
-  void OpenDiv(const THTMLTag& tag);
-  void NoteLink(std::string_view href);
-  void NoteGenre(std::string_view value);
-  void CloseCell();
 
   const std::vector<std::string>& ids_;
   PageLandmarks found_;
-  bool in_chart_ = false;
-  std::string div_class_;
-  std::string lower_;
   CellMarks cell_;
 };
-
-// Counts the landmarks of a page already in Shift-JIS, with the station
-// codes its header cells carry.
-PageLandmarks CountLandmarks(std::string_view sjisPage, const std::vector<std::string>& stationIds);
 
 // What the reader tells of one page it read, when asked (ChartPageContext).
 struct PageJudgement {
