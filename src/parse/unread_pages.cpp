@@ -43,11 +43,11 @@ void UnreadPages::Judge(std::vector<Date>& alarmed, std::vector<Date>& unfilled)
   for (const auto& [date, day] : days_) {
     if (alarms(day)) alarmed.push_back(date);
   }
-  const auto near = [&](Date date) {
+  const auto readWell = [&](Date date) {
     const auto it = days_.find(date);
     return it != days_.end() && it->second.tally.pages > 0 && !alarms(it->second);
   };
-  if (!near(today_) || !near(today_ + std::chrono::days{1})) return;
+  if (!readWell(today_) || !readWell(today_ + std::chrono::days{1})) return;
   // From the last day back, while each falls short of rows alone.
   for (auto it = days_.rbegin(); it != days_.rend(); ++it) {
     if (it->first <= today_ + std::chrono::days{1} || it->second.tally.pages == 0) break;

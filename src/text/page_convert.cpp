@@ -142,6 +142,8 @@ std::string ReplaceAll(std::string_view text, std::string_view pattern,
 const PageSubstitution* PageSubstitutions() { return kSubstitutions.data(); }
 
 PageEncoding DeclaredPageEncoding(std::string_view pageStart) {
+  // A byte order mark says UTF-8 whatever the head declares.
+  if (pageStart.starts_with("\xEF\xBB\xBF")) return PageEncoding::kUtf8;
   const std::string_view head = DeclarationPart(pageStart);
   for (std::size_t at = FindNoCase(head, "charset"); at != std::string_view::npos;) {
     std::size_t i = at + 7;

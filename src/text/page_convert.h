@@ -36,7 +36,8 @@ const PageSubstitution* PageSubstitutions();
 
 // The encoding a page is read in: the one its meta element declares
 // ("charset=Shift_JIS", "Windows-31J", "EUC-JP" and their aliases, in any
-// letter case), UTF-8 when it declares none or another.
+// letter case), UTF-8 when it declares none or another, or when the page
+// starts with the UTF-8 byte order mark.
 enum class PageEncoding { kUtf8, kShiftJis, kEucJp };
 // The declaration is looked for before the first "</head" and within this
 // many bytes of the page's start.

@@ -163,17 +163,17 @@ TEST_F(PassLayoutTest, APageNotInTheEncodingItDeclaresGivesNoRowsAndOneLine) {
 // with today and tomorrow read well, is no layout change. The same shortfall
 // on today is one.
 TEST_F(PassLayoutTest, ADayTheSiteHasNotFilledYetIsNoLayoutChange) {
-  const Outcome far = Run({"mode=layout&layout=unfilled&day=20261224"}, 3);
-  EXPECT_EQ(LinesWith(far.log, "(C.ERROR)"), std::vector<std::string>{});
-  const std::vector<std::string> plain = LinesWith(far.log, "まだ番組表がありません");
+  const Outcome farDay = Run({"mode=layout&layout=unfilled&day=20261224"}, 3);
+  EXPECT_EQ(LinesWith(farDay.log, "(C.ERROR)"), std::vector<std::string>{});
+  const std::vector<std::string> plain = LinesWith(farDay.log, "まだ番組表がありません");
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_EQ(plain[0].rfind("12月24日(木): サイトにまだ番組表がありません(", 0), 0u) << plain[0];
 
-  const Outcome near = Run({"mode=layout&layout=unfilled&day=20261222"}, 3);
-  const std::vector<std::string> lines = LinesWith(near.log, "読み取れません");
+  const Outcome nearDay = Run({"mode=layout&layout=unfilled&day=20261222"}, 3);
+  const std::vector<std::string> lines = LinesWith(nearDay.log, "読み取れません");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("ytk.log: 12月22日(火): ", 0), 0u) << lines[0];
-  EXPECT_TRUE(LinesWith(near.log, "まだ番組表がありません").empty());
+  EXPECT_TRUE(LinesWith(nearDay.log, "まだ番組表がありません").empty());
 }
 
 }  // namespace

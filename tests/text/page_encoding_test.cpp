@@ -34,6 +34,8 @@ TEST(DeclaredPageEncoding, ReadsTheMetaElementOfTheHead) {
       {"<head></head><body>charset=Shift_JIS", PageEncoding::kUtf8},
       // "charset" without "=" is passed over for the next one.
       {"<!-- charset --><meta charset=\"Shift_JIS\">", PageEncoding::kShiftJis},
+      // A byte order mark outweighs the declaration.
+      {"\xEF\xBB\xBF<head><meta charset=\"Shift_JIS\">", PageEncoding::kUtf8},
   };
   for (const Case& c : cases) EXPECT_EQ(DeclaredPageEncoding(c.head), c.encoding) << c.head;
   EXPECT_EQ(DeclaredPageEncoding(std::string(kDeclarationBytes, ' ') + "<meta charset=\"Shift_JIS\">"),
