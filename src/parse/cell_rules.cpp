@@ -1,7 +1,6 @@
 #include "parse/cell_rules.h"
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -66,15 +65,22 @@ int Digits(std::string_view text) {
 }  // namespace
 
 bool IsLinkDate(std::string_view text) {
-  if (text.size() != 8 || Digits(text) < 0) return false;
-  const std::chrono::year_month_day day{std::chrono::year{Digits(text.substr(0, 4))},
-                                        std::chrono::month{static_cast<unsigned>(Digits(text.substr(4, 2)))},
-                                        std::chrono::day{static_cast<unsigned>(Digits(text.substr(6, 2)))}};
-  return day.ok();
+  if (text.size() != 8) return false;
+  const int year = Digits(text.substr(0, 4));
+  const int month = Digits(text.substr(4, 2));
+  const int day = Digits(text.substr(6, 2));
+  if (year < 0 || month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (day > kDays[month - 1]) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month != 2 || day < 29 || leap;
 }
 
 bool IsLinkTime(std::string_view text) {
-  return text.size() == 4 && Digits(text) >= 0 && Digits(text.substr(0, 2)) < 36 && Digits(text.substr(2, 2)) < 60;
+  if (text.size() != 4) return false;
+  const int hour = Digits(text.substr(0, 2));
+  const int minute = Digits(text.substr(2, 2));
+  return hour >= 0 && hour < 36 && minute >= 0 && minute < 60;
 }
 
 void AssignProgrammeUrl(std::string& url, std::string_view base, std::string_view path) {

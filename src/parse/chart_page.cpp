@@ -377,8 +377,15 @@ class ChartPageReader : public THTMLNodeSink {
 
   void ReadLink(std::string_view href) {
     const std::optional<ChartLink> link = ReadChartLink(href);
-    if (walk_) walk_->Link(link ? &*link : nullptr);
-    if (!link) return;
+    if (!link) {
+      if (walk_) walk_->Link(nullptr, false, false);
+      return;
+    }
+    // A date or time that is not in the site's digits would read as some
+    // other day or as midnight: the cell has no start, and gives no row.
+    const bool date = IsLinkDate(link->date);
+    const bool time = IsLinkTime(link->time);
+    if (walk_) walk_->Link(&*link, date, time);
     if (link->schedule) url_path_.assign(href);
     const auto& names = c_.stationNames;
     const auto& ids = c_.stationIds;
@@ -394,9 +401,7 @@ class ChartPageReader : public THTMLNodeSink {
       }
       break;
     }
-    // A date or time that is not in the site's digits would read as some
-    // other day or as midnight: the cell has no start, and gives no row.
-    if (!IsLinkDate(link->date) || !IsLinkTime(link->time)) {
+    if (!date || !time) {
       start_ = kNoStart;
       return;
     }

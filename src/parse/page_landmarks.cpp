@@ -54,13 +54,13 @@ PageLandmarks LandmarkWalk::Take() {
 
 // The station is judged as the link comes, against the header cells read by
 // then, as the reader places it.
-void LandmarkWalk::Link(const ChartLink* link) {
+void LandmarkWalk::Link(const ChartLink* link, bool date, bool time) {
   cell_.link = true;
   if (!link) return;
   cell_.chartLink = true;
   cell_.station = !link->stationId.empty() && std::find(ids_.begin(), ids_.end(), link->stationId) != ids_.end();
-  cell_.date = IsLinkDate(link->date);
-  cell_.time = IsLinkTime(link->time);
+  cell_.date = date;
+  cell_.time = time;
 }
 
 void LandmarkWalk::Genre(bool recognised, std::string_view value) {

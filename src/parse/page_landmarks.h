@@ -57,13 +57,14 @@ class LandmarkWalk {
   void ChartStart() { ++found_.chartStarts; }
   // Inside the chart: a DIV's style height read as a duration; a DIV class
   // holding "genre" (`recognised`: one of the reader's table); a SPAN's
-  // class, lower-cased; a link's value (`link`: the reader's reading of it,
-  // or null for a link of no form of the reader's); a "/DIV" (`header`: it
-  // closes a station header cell).
+  // class, lower-cased; a link (`link`: the reader's reading of it, or null
+  // for a link of no form of the reader's; `date`, `time`: its date and time
+  // are in the site's digits); a "/DIV" (`header`: it closes a station
+  // header cell).
   void Height() { cell_.height = true; }
   void Genre(bool recognised, std::string_view value);
   void Span(std::string_view classLower);
-  void Link(const ChartLink* link);
+  void Link(const ChartLink* link, bool date, bool time);
   void CloseDiv(bool header);
   // The counts, with the header cells' taken from the station codes.
   PageLandmarks Take();
