@@ -34,7 +34,7 @@ const std::string kOldData = "old data line\r\n";
 enum class Expect {
   kFailed,        // logged as failed; the other pages' rows, exactly
   kWhole,         // the page counts: every row of every page
-  kDropped,       // came whole, gives no rows: told as unreadable, deleted from the cache
+  kDropped,       // came whole, not valid UTF-8: no rows, told as such, deleted from the cache
   kRowsReadable,  // every page's rows, the broken texts read somehow
   kNothing,       // no page at all: every page logged as failed
 };
@@ -234,9 +234,9 @@ TEST_F(PassDownloaderTest, EveryMisbehaviourEndsInTimeLogsAndLosesNothing) {
         break;
       case Expect::kDropped:
         EXPECT_EQ(data, without);
-        // The page came whole and gave no programmes: one line tells it.
-        EXPECT_EQ(Count(log, Sj(u8"ytk.log: 12月22日(火): 1ページから番組を読み取れません"
-                                u8"(サイトの形式が変わった可能性があります) (C.ERROR)\r\n")),
+        // The page came whole, not in its encoding: no rows, one line tells it.
+        EXPECT_EQ(Count(log, Sj(u8"ytk.log: 12月22日(火): 1ページの文字コードがUTF-8として正しくないため"
+                                u8"読み取れません (C.ERROR)\r\n")),
                   1);
         EXPECT_EQ(Count(log, "(C.ERROR)"), 1);
         EXPECT_FALSE(InCache(folder, kPage)) << "a page without programmes is deleted";
