@@ -2,7 +2,8 @@
 # mimozabs-inspect check against the pass on the same pages: for every page
 # form of the sample site (its layout variants and the unchanged page),
 # check exits 1 exactly when a pass over that page alone writes an error line
-# about the page's reading, and 0 when the pass writes none.
+# about the page's reading, and 0 when the pass writes none; and every page
+# of the unchanged site judges "ok".
 #   check_against_pass.sh TOOL PYTHON SITE_SCRIPT WORK_FOLDER
 set -eu
 tool=$1
@@ -36,5 +37,11 @@ for variant in ok $variants; do
     00 | 11) ;;
     *) fail "$variant: check exits $status, the pass $( [ $told = 1 ] && echo tells || echo does not tell): $(grep verdict "$dir/check.out")" ;;
   esac
+done
+# Every page of two days of the site, of two seeds, judges "ok".
+for seed in 5 7; do
+  "$python" "$site" cache --out "$work/cache$seed" --day 2026-12-22 --days 2 --seed $seed >/dev/null
+  "$tool" check "$work/cache$seed"/*.html >"$work/cache$seed.out" 2>&1 || fail "seed $seed: check exits 1"
+  [ "$(grep -c '^  verdict: ok$' "$work/cache$seed.out")" -eq 32 ] || fail "seed $seed: not every page ok"
 done
 echo "check against pass: ok"
