@@ -19,6 +19,7 @@
 #include "parse/dash_rules.h"
 #include "parse/hex_references.h"
 #include "parse/html_parser.h"
+#include "parse/page_landmarks.h"
 #include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
@@ -67,7 +68,7 @@ const std::vector<std::string>& SamplePages() {
   return work.pages;
 }
 
-int ReadPage(const std::string& path, const std::string& tempFolder) {
+int ReadPage(const std::string& path, const std::string& tempFolder, bool judge = true) {
   static FixedClock clock{LocalMillis{Date{std::chrono::year{2024} / 1 / 5}} + std::chrono::hours{12}};
   static QuietView view;
   TransportFlags flags;
@@ -76,8 +77,9 @@ int ReadPage(const std::string& path, const std::string& tempFolder) {
   const TMemTable tableTV = MakeTableTV();
   std::vector<std::string> names;
   std::vector<std::string> ids;
+  PageJudgement judgement;
   ChartPageContext context{flags,    view,    clock, true, "http://site",
-                           tableMas, tableTV, names, ids,  tempFolder};
+                           tableMas, tableTV, names, ids,  tempFolder, &judgement, judge};
   ParseChartPage(path, context);
   return static_cast<int>(tableMas.RecordCount());
 }
@@ -158,6 +160,35 @@ void BM_WholePage(benchmark::State& state) {
   if (python > 0) state.counters["python_MB/s"] = python;
 }
 BENCHMARK(BM_WholePage)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// What the page's judgement (the landmark walk beside the reader, and the
+// rules over its counts) costs: the day's pages read without it and with it,
+// alternately in every iteration so that both meet the same machine. The
+// counters give the time per page of each and the ratio of the times.
+void BM_JudgementCost(benchmark::State& state) {
+  const auto& pages = SamplePages();
+  if (pages.empty()) {
+    state.SkipWithError("the sample site did not write its pages (python3 missing?)");
+    return;
+  }
+  const std::string temp = Work().Temp();
+  std::chrono::nanoseconds without{};
+  std::chrono::nanoseconds with{};
+  int rows = 0;
+  for (auto _ : state) {
+    for (const bool judge : {false, true}) {
+      const auto start = Clock::now();
+      for (const std::string& page : pages) rows += ReadPage(page, temp, judge);
+      (judge ? with : without) += Clock::now() - start;
+    }
+  }
+  benchmark::DoNotOptimize(rows);
+  const double perPage = static_cast<double>(state.iterations() * pages.size());
+  state.counters["us/page_without"] = static_cast<double>(without.count()) / 1e3 / perPage;
+  state.counters["us/page_with"] = static_cast<double>(with.count()) / 1e3 / perPage;
+  state.counters["with/without"] = static_cast<double>(with.count()) / static_cast<double>(without.count());
+}
+BENCHMARK(BM_JudgementCost)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The same pages converted and tokenized only (what the reader does before
 // its walk over the nodes), for the share of the walk in the whole.

@@ -69,15 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TMemTable tableTV = MakeTableTV();
   std::vector<std::string> names;
   std::vector<std::string> ids;
+  PageJudgement judgement;
   ChartPageContext context{flags,    view,    clock, true, "http://site",
-                           tableMas, tableTV, names, ids,  (Folder() / "tmp").string() + "/"};
+                           tableMas, tableTV, names, ids,  (Folder() / "tmp").string() + "/", &judgement};
   const int result = ParseChartPage(page, context);
   if (result != 0 && result != static_cast<int>(tableMas.RecordCount())) std::abort();
   if (names.size() != ids.size()) std::abort();
   (void)tableMas.SaveToCsv();
-  // The maintainer's landmark walk over the same bytes: counts that hold
-  // together, whatever the page.
-  const PageLandmarks l = CountLandmarks(bytes, ids);
+  // The landmark walk beside the reader: counts that hold together,
+  // whatever the page.
+  const PageLandmarks& l = judgement.landmarks;
   if (l.cellsWithUsableLink > l.cellsWithChartLink || l.cellsWithChartLink > l.cellsWithLink ||
       l.cellsWithLink > l.programmeCells || l.linksWithDate > l.cellsWithChartLink ||
       l.genresRecognised + l.genresNotRecognised > l.programmeCells) {

@@ -184,11 +184,11 @@ compare settings settings "$root/tests/platform/data/settings/ytk.ini" || failed
 compare version version "$root/tests/platform/data/version/version_fixture.dll" || failed=1
 compare "pass" pass "$work/pages" --utf8 --now "2026-12-22 10:00:00" || failed=1
 compare "xmltv" xmltv "$work/pages" --now "2026-12-22 10:00:00" || failed=1
-# The landmark check on every page, and on pages of another layout (one per
-# landmark the sample site can move).
+# The landmark check on every page, and on pages of every layout change the
+# sample site makes.
 compare "check" check "$work"/pages/*.html || failed=1
 mkdir -p "$work/relaid"
-for layout in cells chart links titles; do
+for layout in $(python3 -c 'import sys; sys.path.insert(0, "tests/site"); import chart; print(*sorted(chart.LAYOUT_CHANGES))'); do
   python3 tests/site/site.py page --panel 2 --day 2026-12-23 --hour 17 --mode layout --layout "$layout" \
     >"$work/relaid/$layout.html"
 done

@@ -52,7 +52,56 @@ constexpr int FiveDigits(std::string_view text) {
   return value;
 }
 
+// The number that ASCII digits write, -1 for anything else.
+int Digits(std::string_view text) {
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 }  // namespace
+
+bool IsLinkDate(std::string_view text) {
+  if (text.size() != 8) return false;
+  const int year = Digits(text.substr(0, 4));
+  const int month = Digits(text.substr(4, 2));
+  const int day = Digits(text.substr(6, 2));
+  if (year < 0 || month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (day > kDays[month - 1]) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month != 2 || day < 29 || leap;
+}
+
+bool IsLinkTime(std::string_view text) {
+  if (text.size() != 4) return false;
+  const int hour = Digits(text.substr(0, 2));
+  const int minute = Digits(text.substr(2, 2));
+  return hour >= 0 && hour < 36 && minute >= 0 && minute < 60;
+}
+
+void AssignProgrammeUrl(std::string& url, std::string_view base, std::string_view path) {
+  const auto startsNoCase = [&](std::string_view prefix) {
+    if (path.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      char c = path[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != prefix[i]) return false;
+    }
+    return true;
+  };
+  if (startsNoCase("http://") || startsNoCase("https://")) {
+    url.assign(path);
+  } else if (path.starts_with("//")) {
+    const std::size_t colon = base.find("://");
+    url.assign(base.substr(0, colon == std::string_view::npos ? 0 : colon + 1)).append(path);
+  } else {
+    url.assign(base).append(path);
+  }
+}
 
 int GenreCategory(std::string_view classValue) {
   struct Genre {

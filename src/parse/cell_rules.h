@@ -30,4 +30,16 @@ struct ChartLink {
 // "/schedule/" link; nothing for any other value.
 std::optional<ChartLink> ReadChartLink(std::string_view href);
 
+// The date and time readers are forgiving (odd bytes read as some other day,
+// or as midnight), so a link's date and time are read only in the form the
+// site writes them: eight digits of a calendar day, four digits of an hour up
+// to 35 and its minutes.
+bool IsLinkDate(std::string_view text);
+bool IsLinkTime(std::string_view text);
+
+// The programme page's address for a row: `base` followed by the link's
+// path, or, for a whole address ("https://host/schedule/..."), that address
+// once ("//host/..." takes the base's scheme).
+void AssignProgrammeUrl(std::string& url, std::string_view base, std::string_view path);
+
 }  // namespace mimozabs

@@ -12,6 +12,7 @@
 #include "parse/converted_page.h"
 #include "parse/dash_rules.h"
 #include "parse/hex_references.h"
+#include "parse/page_landmarks.h"
 #include "parse/html_parser.h"
 #include "parse/programme_text.h"
 #include "platform/codec.h"
@@ -127,6 +128,7 @@ class ChartPageReader : public THTMLNodeSink {
         c_(context),
         now_(context.clock.NowSeconds()),
         fields_(context.tableMas),
+        rowsBefore_(context.tableMas.RecordCount()),
         pump_([this] { c_.view.ProcessPendingMessagesBetweenItems(); }),
         drafts_(kDraftBatch, [this](const RowDraft* rows, std::size_t count) {
           for (std::size_t i = 0; i < count; ++i) FinishRow(rows[i]);
@@ -145,6 +147,7 @@ class ChartPageReader : public THTMLNodeSink {
       throw;
     }
     drafts_.Drain(pump_);
+    Judge();
     if (rows_ < 3 * static_cast<long long>(c_.stationNames.size())) return 0;
     return rows_;
   }
@@ -167,6 +170,30 @@ class ChartPageReader : public THTMLNodeSink {
  private:
   bool Cancelled() const { return c_.flags.StopRequested || c_.flags.SkipRequested; }
 
+  // The page's rows kept out when they are known wrong, and the judgement
+  // handed on.
+  void Judge() {
+    PageJudgement judgement;
+    judgement.rows = static_cast<std::size_t>(rows_);
+    judgement.encoding = conversion_.encoding;
+    judgement.notInEncoding = !conversion_.InItsEncoding();
+    if (walk_) {
+      judgement.landmarks = walk_->Take();
+      judgement.stationCodesUnusable = StationCodesUnusable(judgement.landmarks);
+    }
+    if (judgement.notInEncoding || judgement.stationCodesUnusable) KeepRowsOut();
+    if (c_.judgement) *c_.judgement = std::move(judgement);
+  }
+
+  void KeepRowsOut() {
+    TMemTable& table = c_.tableMas;
+    while (table.RecordCount() > rowsBefore_) {
+      table.Last();
+      table.Delete();
+    }
+    rows_ = 0;
+  }
+
   // Converts, tokenizes and walks the page. A large page goes through a
   // temporary file, converted alongside the reading, and its rows are
   // finished in batches; a smaller one is converted in memory and its rows
@@ -183,9 +210,9 @@ class ChartPageReader : public THTMLNodeSink {
 
   void ReadInMemory() {
     finishAtOnce_ = true;
-    const PageConversion conversion = ConvertPageText(path_, page_);
-    if (conversion.status != PageConversion::Status::kConverted) {
-      Fail(path_, u8"ページを変換できません", conversion.error);
+    conversion_ = ConvertPageText(path_, page_);
+    if (conversion_.status != PageConversion::Status::kConverted) {
+      Fail(path_, u8"ページを変換できません", conversion_.error);
     }
     const std::size_t bytes = page_.size();
     page_.append(TNodeArena::kPadding, '\0');  // the nodes view the page where it lies
@@ -253,9 +280,9 @@ class ChartPageReader : public THTMLNodeSink {
 
   // Ends the call when the conversion did not give the whole page.
   void RequireConverted(ConvertedPage& converted) {
-    const PageConversion& conversion = converted.Finish(pump_);
-    if (conversion.status != PageConversion::Status::kConverted) {
-      Fail(path_, u8"ページを変換できません", conversion.error);
+    conversion_ = converted.Finish(pump_);
+    if (conversion_.status != PageConversion::Status::kConverted) {
+      Fail(path_, u8"ページを変換できません", conversion_.error);
     }
   }
 
@@ -295,11 +322,15 @@ class ChartPageReader : public THTMLNodeSink {
       cell_closed_ = false;
       span_class_.clear();
       for (const THTMLParam& param : tag.Params) {
-        if (param.Name == "CLASS") AssignSjisAsciiLower(span_class_, param.Value);
+        if (param.Name != "CLASS") continue;
+        AssignSjisAsciiLower(span_class_, param.Value);
+        if (walk_) walk_->Span(span_class_);
       }
     } else if (name == "/DIV" && in_chart_) {
       cell_closed_ = true;
-      if (div_class_ == "cell-station cell-top" && !station_text_.empty()) CompleteStation();
+      const bool header = div_class_ == "cell-station cell-top";
+      if (header && !station_text_.empty()) CompleteStation();
+      if (walk_) walk_->CloseDiv(header);
       div_class_.clear();
       div_id_.clear();
     } else if (name == "A") {
@@ -316,13 +347,20 @@ class ChartPageReader : public THTMLNodeSink {
     for (const THTMLParam& param : tag.Params) {
       if (param.Name == "CLASS") {
         AssignSjisAsciiLower(div_class_, param.Value);
-        if (div_class_ == "topcolumn") in_chart_ = true;
-        if (SjisContains(param.Value, "genre")) category_ = GenreCategory(param.Value);
+        if (div_class_ == "topcolumn") {
+          in_chart_ = true;
+          if (walk_) walk_->ChartStart();
+        }
+        if (SjisContains(param.Value, "genre")) {
+          category_ = GenreCategory(param.Value);
+          if (walk_ && in_chart_) walk_->Genre(category_ != 0, param.Value);
+        }
       } else if (param.Name == "ID") {
         AssignSjisAsciiLower(div_id_, param.Value);
       } else if (param.Name == "STYLE") {
         if (const std::optional<int> duration = DurationFromStyle(param.Value)) {
           duration_ = *duration;
+          if (walk_ && in_chart_) walk_->Height();
         }
       }
     }
@@ -339,7 +377,15 @@ class ChartPageReader : public THTMLNodeSink {
 
   void ReadLink(std::string_view href) {
     const std::optional<ChartLink> link = ReadChartLink(href);
-    if (!link) return;
+    if (!link) {
+      if (walk_) walk_->Link(nullptr, false, false);
+      return;
+    }
+    // A date or time that is not in the site's digits would read as some
+    // other day or as midnight: the cell has no start, and gives no row.
+    const bool date = IsLinkDate(link->date);
+    const bool time = IsLinkTime(link->time);
+    if (walk_) walk_->Link(&*link, date, time);
     if (link->schedule) url_path_.assign(href);
     const auto& names = c_.stationNames;
     const auto& ids = c_.stationIds;
@@ -354,6 +400,10 @@ class ChartPageReader : public THTMLNodeSink {
         }
       }
       break;
+    }
+    if (!date || !time) {
+      start_ = kNoStart;
+      return;
     }
     start_ = DateTime{ParseDateText(link->date, c_.clock)} + ParseTimeText(link->time);
   }
@@ -470,7 +520,7 @@ class ChartPageReader : public THTMLNodeSink {
     CleanRowTexts(title, memo, end);
 
     std::string& url = finishing_.url;
-    url.assign(c_.siteBase).append(row.urlPath);
+    AssignProgrammeUrl(url, c_.siteBase, row.urlPath);
     TMemTable& table = c_.tableMas;
     const MasFields& f = fields_;
     table.Append();
@@ -512,6 +562,10 @@ class ChartPageReader : public THTMLNodeSink {
   ChartPageContext& c_;
   const DateTime now_;
   const MasFields fields_;
+  const std::size_t rowsBefore_;  // the table's rows before this page
+  PageConversion conversion_;
+  std::optional<LandmarkWalk> walk_ = c_.judge ? std::optional<LandmarkWalk>(std::in_place, c_.stationIds)
+                                               : std::nullopt;
 
   int file_month_ = 0;
   int file_day_ = 0;

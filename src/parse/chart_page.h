@@ -12,6 +12,8 @@
 
 namespace mimozabs {
 
+struct PageJudgement;
+
 // What the reader needs from the pass that calls it.
 struct ChartPageContext {
   TransportFlags& flags;  // stop and skip are read before every node
@@ -32,12 +34,21 @@ struct ChartPageContext {
   // Folder (UTF-8, ending in "/") for the temporary file of a large page
   // (a smaller one is converted in memory).
   std::string tempFolder;
+  // When given, filled with the page's landmarks and what was kept out.
+  PageJudgement* judgement = nullptr;
+  // The landmark walk runs beside the reading; without it (only where its
+  // cost is measured) the rows of a page whose station codes cannot place
+  // its programmes are not kept out.
+  bool judge = true;
 };
 
 // Reads the cache page at `path` (its file name "mimozabs" + panel + mmdd +
 // hh + ".html" gives the page's day). Returns the number of rows appended, or
 // 0 when that is below three rows per station header; the rows stay in the
-// table either way. Throws std::runtime_error (message in Shift-JIS) when
+// table either way. Rows known wrong are kept out: a cell whose link's date
+// or time is not in the site's digits gives none, and a page whose station
+// codes cannot place its programmes, or that is not valid in its encoding,
+// gives none at all (0). Throws std::runtime_error (message in Shift-JIS) when
 // the page cannot be converted or read, after removing any temporary file.
 int ParseChartPage(const std::string& path, ChartPageContext& context);
 

@@ -1,164 +1,166 @@
 #include "parse/page_landmarks.h"
 
 #include <algorithm>
-#include <chrono>
-#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "core/quiet_view.h"
 #include "parse/cell_rules.h"
 #include "parse/chart_page.h"
-#include "parse/html_parser.h"
-#include "parse/node_arena.h"
 #include "platform/codec.h"
-#include "platform/sjis_case.h"
 #include "store/programme_table.h"
 #include "store/station_tables.h"
 #include "text/page_convert.h"
-#include "text/sjis_search.h"
 
 namespace mimozabs {
+
+PageLandmarks& PageLandmarks::operator+=(const PageLandmarks& o) {
+  chartStarts += o.chartStarts;
+  headerCells += o.headerCells;
+  headerCodes += o.headerCodes;
+  programmeCells += o.programmeCells;
+  cellsWithLink += o.cellsWithLink;
+  cellsWithChartLink += o.cellsWithChartLink;
+  linksWithStation += o.linksWithStation;
+  linksWithDate += o.linksWithDate;
+  linksWithTime += o.linksWithTime;
+  cellsWithUsableLink += o.cellsWithUsableLink;
+  heights += o.heights;
+  genresRecognised += o.genresRecognised;
+  genresNotRecognised += o.genresNotRecognised;
+  for (const std::string& genre : o.unknownGenres) {
+    if (std::find(unknownGenres.begin(), unknownGenres.end(), genre) == unknownGenres.end()) {
+      unknownGenres.push_back(genre);
+    }
+  }
+  titleSpans += o.titleSpans;
+  descriptionSpans += o.descriptionSpans;
+  linksWithoutTitle += o.linksWithoutTitle;
+  titlesWithoutLink += o.titlesWithoutLink;
+  return *this;
+}
+
+void LandmarkWalk::Span(std::string_view classLower) {
+  if (classLower == "schedule-title") cell_.title = true;
+  if (classLower == "schedule-summary") cell_.description = true;
+}
+
+PageLandmarks LandmarkWalk::Take() {
+  found_.headerCells = static_cast<int>(ids_.size());
+  found_.headerCodes =
+      static_cast<int>(std::count_if(ids_.begin(), ids_.end(), [](const std::string& id) { return !id.empty(); }));
+  return std::move(found_);
+}
+
+// The station is judged as the link comes, against the header cells read by
+// then, as the reader places it.
+void LandmarkWalk::Link(const ChartLink* link, bool date, bool time) {
+  cell_.link = true;
+  if (!link) return;
+  cell_.chartLink = true;
+  cell_.station = !link->stationId.empty() && std::find(ids_.begin(), ids_.end(), link->stationId) != ids_.end();
+  cell_.date = date;
+  cell_.time = time;
+}
+
+void LandmarkWalk::Genre(bool recognised, std::string_view value) {
+  if (recognised) {
+    cell_.genre = 1;
+    return;
+  }
+  cell_.genre = 2;
+  auto& unknown = found_.unknownGenres;
+  if (std::find(unknown.begin(), unknown.end(), value) == unknown.end()) unknown.emplace_back(value);
+}
+
+void LandmarkWalk::CloseDiv(bool header) {
+  const CellMarks cell = std::exchange(cell_, CellMarks{});
+  if (header || !cell.Any()) return;
+  PageLandmarks& f = found_;
+  ++f.programmeCells;
+  if (cell.link) ++f.cellsWithLink;
+  if (cell.height) ++f.heights;
+  if (cell.genre == 1) ++f.genresRecognised;
+  if (cell.genre == 2) ++f.genresNotRecognised;
+  if (cell.title) ++f.titleSpans;
+  if (cell.description) ++f.descriptionSpans;
+  if (cell.chartLink && !cell.title) ++f.linksWithoutTitle;
+  if (cell.title && !cell.chartLink) ++f.titlesWithoutLink;
+  if (!cell.chartLink) return;
+  ++f.cellsWithChartLink;
+  if (cell.station) ++f.linksWithStation;
+  if (cell.date) ++f.linksWithDate;
+  if (cell.time) ++f.linksWithTime;
+  if (cell.station && cell.date && cell.time) ++f.cellsWithUsableLink;
+}
+
 namespace {
 
-// The date and time readers are forgiving (odd bytes read as some other day,
-// or as midnight), so a link's date and time count only in the form the site
-// writes them: eight digits of a calendar day, four digits of an hour up to 35
-// and its minutes.
-int Digits(std::string_view text) {
-  int value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-bool IsDateDigits(std::string_view text) {
-  if (text.size() != 8 || Digits(text) < 0) return false;
-  const std::chrono::year_month_day day{std::chrono::year{Digits(text.substr(0, 4))},
-                                        std::chrono::month{static_cast<unsigned>(Digits(text.substr(4, 2)))},
-                                        std::chrono::day{static_cast<unsigned>(Digits(text.substr(6, 2)))}};
-  return day.ok();
-}
-
-bool IsTimeDigits(std::string_view text) {
-  return text.size() == 4 && Digits(text) >= 0 && Digits(text.substr(0, 2)) < 36 && Digits(text.substr(2, 2)) < 60;
-}
-
-// What one programme cell held, up to its "/DIV".
-struct CellMarks {
-  bool link = false;
-  std::optional<ChartLink> chartLink;  // the last link of the reader's forms
-  bool height = false;
-  int genre = 0;  // 1 recognised, 2 a "genre" class of no genre
-  bool title = false;
-  bool description = false;
-  bool Any() const { return link || chartLink || height || genre != 0 || title || description; }
-};
-
-class LandmarkWalk : public THTMLNodeSink {
- public:
-  explicit LandmarkWalk(const std::vector<std::string>& stationIds) : ids_(stationIds) {}
-
-  bool Node(const THTMLNode& node) override {
-    const THTMLTag* tag = AsTag(node);
-    if (!tag) return true;
-    const std::string_view name = tag->Name;
-    if (name == "DIV") {
-      OpenDiv(*tag);
-    } else if (name == "SPAN" && in_chart_) {
-      for (const THTMLParam& param : tag->Params) {
-        if (param.Name != "CLASS") continue;
-        AssignSjisAsciiLower(lower_, param.Value);
-        if (lower_ == "schedule-title") cell_.title = true;
-        if (lower_ == "schedule-summary") cell_.description = true;
-      }
-    } else if (name == "A" && in_chart_) {
-      for (const THTMLParam& param : tag->Params) {
-        if (param.Name != "HREF") continue;
-        cell_.link = true;
-        if (std::optional<ChartLink> link = ReadChartLink(param.Value)) cell_.chartLink = std::move(link);
-      }
-    } else if (name == "/DIV" && in_chart_) {
-      CloseCell();
-    }
-    return true;
-  }
-
-  PageLandmarks Take() { return std::move(found_); }
-
- private:
-  void OpenDiv(const THTMLTag& tag) {
-    div_class_.clear();
-    for (const THTMLParam& param : tag.Params) {
-      if (param.Name == "CLASS") {
-        AssignSjisAsciiLower(div_class_, param.Value);
-        if (div_class_ == "topcolumn") {
-          in_chart_ = true;
-          ++found_.chartStarts;
-        }
-        if (in_chart_ && SjisContains(param.Value, "genre")) NoteGenre(param.Value);
-      } else if (param.Name == "STYLE" && in_chart_) {
-        if (DurationFromStyle(param.Value)) cell_.height = true;
-      }
-    }
-  }
-
-  void NoteGenre(std::string_view value) {
-    if (GenreCategory(value) != 0) {
-      cell_.genre = 1;
-      return;
-    }
-    cell_.genre = 2;
-    const std::string text(value);
-    auto& unknown = found_.unknownGenres;
-    if (std::find(unknown.begin(), unknown.end(), text) == unknown.end()) unknown.push_back(text);
-  }
-
-  void CloseCell() {
-    const bool header = div_class_ == "cell-station cell-top";
-    div_class_.clear();
-    const CellMarks cell = std::exchange(cell_, CellMarks{});
-    if (header || !cell.Any()) return;
-    PageLandmarks& f = found_;
-    ++f.programmeCells;
-    if (cell.link) ++f.cellsWithLink;
-    if (cell.height) ++f.heights;
-    if (cell.genre == 1) ++f.genresRecognised;
-    if (cell.genre == 2) ++f.genresNotRecognised;
-    if (cell.title) ++f.titleSpans;
-    if (cell.description) ++f.descriptionSpans;
-    if (!cell.chartLink) return;
-    const ChartLink& link = *cell.chartLink;
-    ++f.cellsWithChartLink;
-    const bool station =
-        !link.stationId.empty() && std::find(ids_.begin(), ids_.end(), link.stationId) != ids_.end();
-    const bool date = IsDateDigits(link.date);
-    const bool time = IsTimeDigits(link.time);
-    if (station) ++f.linksWithStation;
-    if (date) ++f.linksWithDate;
-    if (time) ++f.linksWithTime;
-    if (station && date && time) ++f.cellsWithUsableLink;
-  }
-
-  const std::vector<std::string>& ids_;
-  PageLandmarks found_;
-  bool in_chart_ = false;
-  std::string div_class_;
-  std::string lower_;
-  CellMarks cell_;
-};
+// More than one in `parts` of `all` is missing from `have`.
+bool ManyMissing(int have, int all, int parts) { return all - have > 1 && (all - have) * parts > all; }
 
 }  // namespace
 
-PageLandmarks CountLandmarks(std::string_view sjisPage, const std::vector<std::string>& stationIds) {
-  LandmarkWalk walk(stationIds);
-  TNodeArena arena;
-  THTMLNodeStream stream(arena, &walk, THTMLNodeStream::Keep::kCurrentNode);
-  stream.Feed(sjisPage);
-  stream.Finish();
-  return walk.Take();
+bool StationCodesUnusable(const PageLandmarks& page) {
+  if (page.headerCells > 0 && page.headerCodes == 0) return true;
+  return ManyMissing(page.linksWithStation, page.cellsWithChartLink, 20);
+}
+
+void LandmarkTally::Add(const PageLandmarks& page, bool tooFewRows) {
+  ++pages;
+  if (tooFewRows) ++pagesWithTooFewRows;
+  landmarks += page;
+  if (page.headerCodes > 0) {
+    placeableLinks += page.cellsWithChartLink;
+    placedLinks += page.linksWithStation;
+  }
+  if (!tooFewRows) {
+    cellsOfRowPages += page.programmeCells;
+    heightsOfRowPages += page.heights;
+    genresOfRowPages += page.genresRecognised;
+    descriptionsOfRowPages += page.descriptionSpans;
+  }
+}
+
+std::vector<Landmark> MissingLandmarks(const LandmarkTally& tally) {
+  std::vector<Landmark> missing;
+  const PageLandmarks& l = tally.landmarks;
+  if (tally.pages > 0 && tally.pagesWithTooFewRows * 8 >= tally.pages && tally.pagesWithTooFewRows > 0) {
+    missing.push_back(Landmark::kRows);
+  }
+  // A single missing one counts only where it is all there is.
+  const auto lacking = [](int have, int all, int parts) {
+    return all > 0 && (all - have) * parts > all && (all - have > 1 || have == 0);
+  };
+  if (lacking(l.headerCodes, l.headerCells, 20)) missing.push_back(Landmark::kHeaderCodes);
+  if (lacking(tally.placedLinks, tally.placeableLinks, 20)) missing.push_back(Landmark::kLinkStations);
+  if (lacking(l.linksWithDate, l.cellsWithChartLink, 20)) missing.push_back(Landmark::kLinkDates);
+  if (lacking(l.linksWithTime, l.cellsWithChartLink, 20)) missing.push_back(Landmark::kLinkTimes);
+  const int cells = tally.cellsOfRowPages;
+  if (cells > 0 && tally.heightsOfRowPages * 4 < cells * 3) missing.push_back(Landmark::kHeights);
+  if (cells > 0 && tally.genresOfRowPages * 2 < cells) missing.push_back(Landmark::kGenres);
+  if (cells > 0 && tally.descriptionsOfRowPages * 2 < cells) missing.push_back(Landmark::kDescriptions);
+  return missing;
+}
+
+std::string LandmarkWords(Landmark landmark) {
+  switch (landmark) {
+    case Landmark::kRows:
+      return {};
+    case Landmark::kHeaderCodes:
+    case Landmark::kLinkStations:
+      return Sj(u8"放送局コード");
+    case Landmark::kLinkDates:
+    case Landmark::kLinkTimes:
+      return Sj(u8"番組の日時");
+    case Landmark::kHeights:
+      return Sj(u8"番組の長さ");
+    case Landmark::kGenres:
+      return Sj(u8"ジャンル");
+    case Landmark::kDescriptions:
+      return Sj(u8"番組説明");
+  }
+  return {};
 }
 
 PageCheck CheckChartPage(const std::string& path, const Clock& clock, const std::string& tempFolder) {
@@ -170,45 +172,65 @@ PageCheck CheckChartPage(const std::string& path, const Clock& clock, const std:
   QuietView view;
   ChartPageContext context{flags,    view,    clock,              true,
                            "",       tableMas, tableTV,           check.stationNames,
-                           check.stationIds, tempFolder};
+                           check.stationIds, tempFolder, &check.judgement};
   check.result = ParseChartPage(path, context);
   check.rows = tableMas.RecordCount();
-
-  std::string page;
-  const PageConversion conversion = ConvertPageText(path, page);
-  if (conversion.status != PageConversion::Status::kConverted) {
-    std::string message = Utf8ToSjis(path + ": cannot convert the page");
-    if (conversion.error) message += Utf8ToSjis(" (" + conversion.error.message() + ")");
-    throw std::runtime_error(message);
-  }
-  check.landmarks = CountLandmarks(page, check.stationIds);
+  check.landmarks = check.judgement.landmarks;
   check.verdict = LandmarkVerdict(check);
   return check;
 }
 
 std::string LandmarkVerdict(const PageCheck& check) {
   const PageLandmarks& l = check.landmarks;
-  // What rows need.
-  if (l.chartStarts == 0) return "no chart start";
-  if (check.stationNames.empty()) return "no station header cells";
-  if (l.programmeCells == 0) return "no programme cells";
-  if (l.cellsWithLink == 0) return "no links in the programme cells";
-  if (l.cellsWithChartLink == 0) return "links of another form";
-  if (l.titleSpans == 0) return "no title spans";
-  if (check.result == 0) return "too few rows";
-  // What only the rows' values need. Every header cell and every link
-  // carries its parts on the site's pages: one without them is a wrong
-  // station or start. Heights, genres and descriptions some cells lack.
-  const auto& ids = check.stationIds;
-  if (std::any_of(ids.begin(), ids.end(), [](const std::string& id) { return id.empty(); })) {
-    return "station header cells without codes";
+  if (check.judgement.notInEncoding) {
+    return std::string("not valid ") + PageEncodingName(check.judgement.encoding);
   }
-  if (l.linksWithStation < l.cellsWithChartLink) return "links without a station code";
-  if (l.linksWithDate < l.cellsWithChartLink) return "links without a date";
-  if (l.linksWithTime < l.cellsWithChartLink) return "links without a time";
-  if (l.heights == 0) return "no heights read as durations";
-  if (l.genresRecognised == 0) return "no genre classes recognised";
-  if (l.descriptionSpans == 0) return "no description spans";
+  LandmarkTally tally;
+  tally.Add(l, check.result == 0);
+  const std::vector<Landmark> missing = MissingLandmarks(tally);
+  if (check.result == 0) {
+    // What rows need, in the order a reader meets them.
+    if (l.chartStarts == 0) return "no chart start";
+    if (check.stationNames.empty()) return "no station header cells";
+    if (l.programmeCells == 0) return "no programme cells";
+    if (l.cellsWithLink == 0) return "no links in the programme cells";
+    if (l.cellsWithChartLink == 0) return "links of another form";
+    if (l.titleSpans == 0) return "no title spans";
+    // A cell's link and its title in containers of their own: each "/DIV"
+    // ends a programme, so neither half makes a row.
+    if (l.linksWithoutTitle * 2 > l.cellsWithChartLink && l.titlesWithoutLink * 2 > l.titleSpans) {
+      return "links and titles in different containers";
+    }
+    if (check.judgement.stationCodesUnusable) {
+      return l.headerCodes < l.headerCells ? "station header cells without codes" : "links without a station code";
+    }
+    if (std::find(missing.begin(), missing.end(), Landmark::kLinkDates) != missing.end() ||
+        std::find(missing.begin(), missing.end(), Landmark::kLinkTimes) != missing.end()) {
+      return l.linksWithDate < l.cellsWithChartLink ? "links without a date" : "links without a time";
+    }
+    return "too few rows";
+  }
+  // What only the rows' values need.
+  for (const Landmark landmark : missing) {
+    switch (landmark) {
+      case Landmark::kRows:
+        return "too few rows";
+      case Landmark::kHeaderCodes:
+        return "station header cells without codes";
+      case Landmark::kLinkStations:
+        return "links without a station code";
+      case Landmark::kLinkDates:
+        return "links without a date";
+      case Landmark::kLinkTimes:
+        return "links without a time";
+      case Landmark::kHeights:
+        return "no heights read as durations";
+      case Landmark::kGenres:
+        return "no genre classes recognised";
+      case Landmark::kDescriptions:
+        return "no description spans";
+    }
+  }
   return "ok";
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "parse/chart_page.h"
+#include "parse/page_landmarks.h"
 #include "parse/unread_pages.h"
 #include "platform/codec.h"
 #include "platform/error_text.h"
@@ -142,8 +143,10 @@ void ParsePages(ParsePassContext& c, bool fastMode) {
   // A missing cache folder gives no pages.
   if (!listing) return;
   UnreadPages unread(c.clock.Today(), c.wholePageBytes, c.furthestReportedDay);
+  PageJudgement judgement;
   ChartPageContext page{c.flags,         c.view,        c.clock,      fastMode,   c.siteBase,
-                        c.tableMas,      c.tableTV,     stationNames, stationIds, c.tempFolder};
+                        c.tableMas,      c.tableTV,     stationNames, stationIds, c.tempFolder,
+                        &judgement};
   for (const std::string& name : *listing) {
     if (c.flags.StopRequested || c.flags.SkipRequested) break;
     const std::string path = JoinPath(c.cacheFolder, name);
@@ -158,7 +161,9 @@ void ParsePages(ParsePassContext& c, bool fastMode) {
         result = ParseOnePage(c, path, page, unreadable);
       }
       // A page that could not be read has its own error line.
-      if (result == 0 && !unreadable) unread.Note(path, c.flags.StopRequested || c.flags.SkipRequested);
+      if (!unreadable) {
+        unread.Note(path, c.flags.StopRequested || c.flags.SkipRequested, result == 0, judgement);
+      }
       // A page that cannot be deleted stays for the purge; it is fetched anew
       // unless re-used.
       if (result == 0 && c.deleteFailedPages) (void)RemoveFile(path);

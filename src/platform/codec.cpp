@@ -276,7 +276,7 @@ std::size_t CopyAsciiRun(const unsigned char* src, std::size_t i, std::size_t li
 }  // namespace
 
 bool AppendUtf8AsSjis(std::string_view utf8, const SjisForms& forms, BrokenUtf8 broken,
-                      std::string& out) {
+                      std::string& out, std::size_t* questionMarks) {
   const auto* src = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   std::size_t i = 0;
@@ -319,6 +319,7 @@ bool AppendUtf8AsSjis(std::string_view utf8, const SjisForms& forms, BrokenUtf8 
     if (size == 0) {
       if (broken == BrokenUtf8::kRefuse && !NeverStarts(b)) return false;
       *dst++ = '?';
+      if (questionMarks != nullptr) ++*questionMarks;
       i += Utf8IllFormedLength(utf8, i);  // one byte for a byte that never starts
       continue;
     }
@@ -326,6 +327,59 @@ bool AppendUtf8AsSjis(std::string_view utf8, const SjisForms& forms, BrokenUtf8 
     dst = cp < 0x10000 ? PutEntry(bmp[cp], replacements, dst) : forms.Put(cp, dst);
   }
   if (dst != nullptr) out.resize(static_cast<std::size_t>(dst - out.data()));
+  return true;
+}
+
+bool IsWellFormedSjis(std::string_view sjis) {
+  const auto* data = reinterpret_cast<const unsigned char*>(sjis.data());
+  const std::size_t n = sjis.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char b = data[i];
+    if (b < 0x80) {
+      ++i;
+    } else if (!IsSjisLeadByte(b)) {
+      if (cp932::kByteToBmp[b] == cp932::kNone) return false;
+      ++i;
+    } else {
+      if (i + 1 >= n || !IsTrailByte(data[i + 1]) || PairToBmp(b, data[i + 1]) == cp932::kNone) return false;
+      i += 2;
+    }
+  }
+  return true;
+}
+
+bool AppendEucJpAsSjis(std::string_view euc, std::string& out) {
+  const auto* data = reinterpret_cast<const unsigned char*>(euc.data());
+  const std::size_t n = euc.size();
+  const auto isEucByte = [](unsigned b) { return b >= 0xA1 && b <= 0xFE; };
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char b = data[i];
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+    } else if (b == 0x8E) {  // half-width katakana, the same byte in Shift-JIS
+      if (i + 1 >= n || data[i + 1] < 0xA1 || data[i + 1] > 0xDF) return false;
+      out.push_back(static_cast<char>(data[i + 1]));
+      i += 2;
+    } else if (b == 0x8F) {  // JIS X 0212: no code page 932 form
+      if (i + 2 >= n || !isEucByte(data[i + 1]) || !isEucByte(data[i + 2])) return false;
+      out.push_back('?');
+      i += 3;
+    } else if (isEucByte(b)) {
+      if (i + 1 >= n || !isEucByte(data[i + 1])) return false;
+      const unsigned row = b - 0xA0;  // 1 to 94
+      const unsigned cell = data[i + 1] - 0xA0;
+      if (row > 94) return false;
+      const unsigned lead = (row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0);
+      const unsigned trail = row % 2 == 1 ? cell + 0x3F + (cell >= 64 ? 1 : 0) : cell + 0x9E;
+      if (!IsSjisLeadByte(static_cast<unsigned char>(lead)) || PairToBmp(lead, trail) == cp932::kNone) return false;
+      out.push_back(static_cast<char>(lead));
+      out.push_back(static_cast<char>(trail));
+      i += 2;
+    } else {
+      return false;
+    }
+  }
   return true;
 }
 

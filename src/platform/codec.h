@@ -64,7 +64,8 @@ class SjisForms {
  private:
   explicit SjisForms(const std::uint16_t* bmp) : bmp_(bmp) {}
   // The converter reads the table itself, keeping it in a register.
-  friend bool AppendUtf8AsSjis(std::string_view, const SjisForms&, BrokenUtf8, std::string&);
+  friend bool AppendUtf8AsSjis(std::string_view, const SjisForms&, BrokenUtf8, std::string&,
+                               std::size_t*);
 
   const std::uint16_t* bmp_ = nullptr;  // the form, kNoSjisForm, or kReplaced + index
   std::size_t growth_ = 1;
@@ -75,9 +76,22 @@ class SjisForms {
 
 // Appends the code page 932 form of `utf8` to `out`, each code point written
 // as `forms` says. Gives false only for a break that kRefuse refuses; `out`
-// then holds garbage past its old size.
+// then holds garbage past its old size. `questionMarks`, when given, is
+// increased by the "?" written for broken parts.
 bool AppendUtf8AsSjis(std::string_view utf8, const SjisForms& forms, BrokenUtf8 broken,
-                      std::string& out);
+                      std::string& out, std::size_t* questionMarks = nullptr);
+
+// True when `sjis` is whole code page 932 characters that all have a mapping
+// (ASCII, half-width katakana, lead and trail pairs of the table).
+bool IsWellFormedSjis(std::string_view sjis);
+
+// Appends the code page 932 form of the EUC-JP text `euc` (ASCII, JIS X 0208
+// pairs 0xA1-0xFE, half-width katakana after 0x8E) to `out`: JIS X 0208 maps
+// onto Shift-JIS by arithmetic, and the pair must be one of the table's. A
+// JIS X 0212 character (0x8F and two bytes) has no form and becomes "?".
+// Gives false for bytes that are no EUC-JP character or a pair without a
+// mapping; `out` then holds garbage past its old size.
+bool AppendEucJpAsSjis(std::string_view euc, std::string& out);
 
 // Decodes the character that starts at text[pos] (pos < text.size()) as
 // RFC 3629 defines UTF-8. Returns its length in bytes and sets `code_point`,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <iterator>
 #include <vector>
 
@@ -77,10 +78,46 @@ const SjisForms& SubstitutedForms() {
 // every pattern is one whole character, so a match is always one decoded
 // character, and removing or replacing whole characters never makes a new
 // match).
-bool ConvertLine(std::string_view line, bool substitute, std::string& out) {
+bool ConvertLine(std::string_view line, bool substitute, std::string& out, std::size_t* questionMarks) {
   return AppendUtf8AsSjis(line, substitute ? SubstitutedForms() : SjisForms::Plain(),
-                          BrokenUtf8::kRefuse, out);
+                          BrokenUtf8::kRefuse, out, questionMarks);
 }
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The first place of `needle` (lower-case ASCII) in `text`, any letter case.
+std::size_t FindNoCase(std::string_view text, std::string_view needle) {
+  if (needle.size() > text.size()) return std::string_view::npos;
+  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < needle.size() && AsciiLower(text[i + k]) == needle[k]) ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The encoding that a charset name stands for.
+PageEncoding EncodingNamed(std::string_view name) {
+  static constexpr std::string_view kShiftJis[] = {"shift_jis", "shift-jis", "sjis", "x-sjis", "windows-31j",
+                                                   "cp932", "ms932", "ms_kanji", "csshiftjis", "cswindows31j"};
+  static constexpr std::string_view kEucJp[] = {"euc-jp", "eucjp", "x-euc-jp", "cseucpkdfmtjapanese"};
+  for (const std::string_view known : kShiftJis) {
+    if (name == known) return PageEncoding::kShiftJis;
+  }
+  for (const std::string_view known : kEucJp) {
+    if (name == known) return PageEncoding::kEucJp;
+  }
+  return PageEncoding::kUtf8;
+}
+
+// Where the declaration is looked for: the page's head, cut at the limit.
+std::string_view DeclarationPart(std::string_view pageStart) {
+  std::string_view head = pageStart.substr(0, kDeclarationBytes);
+  if (const std::size_t end = FindNoCase(head, "</head"); end != std::string_view::npos) head = head.substr(0, end);
+  return head;
+}
+
+bool EndsDeclarationPart(std::string_view line) { return FindNoCase(line, "</head") != std::string_view::npos; }
 
 }  // namespace
 
@@ -104,16 +141,71 @@ std::string ReplaceAll(std::string_view text, std::string_view pattern,
 
 const PageSubstitution* PageSubstitutions() { return kSubstitutions.data(); }
 
-void ConvertPageLine(std::string_view utf8_line, std::string& out) {
+PageEncoding DeclaredPageEncoding(std::string_view pageStart) {
+  // A byte order mark says UTF-8 whatever the head declares.
+  if (pageStart.starts_with("\xEF\xBB\xBF")) return PageEncoding::kUtf8;
+  const std::string_view head = DeclarationPart(pageStart);
+  for (std::size_t at = FindNoCase(head, "charset"); at != std::string_view::npos;) {
+    std::size_t i = at + 7;
+    while (i < head.size() && (head[i] == ' ' || head[i] == '\t')) ++i;
+    if (i < head.size() && head[i] == '=') {
+      ++i;
+      while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '"' || head[i] == '\'')) ++i;
+      std::string name;
+      while (i < head.size() && (std::isalnum(static_cast<unsigned char>(head[i])) || head[i] == '-' ||
+                                 head[i] == '_' || head[i] == '.' || head[i] == ':')) {
+        name.push_back(AsciiLower(head[i++]));
+      }
+      return EncodingNamed(name);
+    }
+    const std::size_t next = FindNoCase(head.substr(at + 7), "charset");
+    at = next == std::string_view::npos ? next : at + 7 + next;
+  }
+  return PageEncoding::kUtf8;
+}
+
+const char* PageEncodingName(PageEncoding encoding) {
+  switch (encoding) {
+    case PageEncoding::kShiftJis:
+      return "Shift_JIS";
+    case PageEncoding::kEucJp:
+      return "EUC-JP";
+    case PageEncoding::kUtf8:
+      break;
+  }
+  return "UTF-8";
+}
+
+bool ConvertPageLine(std::string_view utf8_line, std::string& out) {
   const std::size_t base = out.size();
-  if (ConvertLine(utf8_line, true, out)) return;
+  std::size_t questionMarks = 0;
+  if (ConvertLine(utf8_line, true, out, &questionMarks)) return questionMarks == 0;
   // A broken lead byte: apply the substitutions one after the other on the
   // bytes, exactly in table order (a removal may join the parts of a broken
   // sequence into a character that a later pattern matches), then convert.
   std::string text(utf8_line);
   for (const auto& s : kSubstitutions) text = ReplaceAll(text, s.pattern, s.replacement);
   out.resize(base);
-  if (!ConvertLine(text, false, out)) out.resize(base);  // still broken: an empty line
+  if (!ConvertLine(text, false, out, nullptr)) out.resize(base);  // still broken: an empty line
+  return false;
+}
+
+bool ConvertPageLine(PageEncoding encoding, std::string_view line, std::string& out) {
+  switch (encoding) {
+    case PageEncoding::kShiftJis:
+      if (!IsWellFormedSjis(line)) return false;
+      out.append(line);
+      return true;
+    case PageEncoding::kEucJp: {
+      const std::size_t base = out.size();
+      if (AppendEucJpAsSjis(line, out)) return true;
+      out.resize(base);
+      return false;
+    }
+    case PageEncoding::kUtf8:
+      break;
+  }
+  return ConvertPageLine(line, out);
 }
 
 PageConversion ConvertPageFile(const std::string& source, const std::string& destination) {
@@ -133,12 +225,33 @@ PageConversion ConvertPageFile(const std::string& source, const std::string& des
     in.Close();
     return {Status::kNoDestination, error};
   }
+  PageConversion result;
   std::string line;
   std::string converted;
   std::size_t pending = 0;  // bytes written since the last hand-over
-  while (in.ReadLine(line)) {
+  // The lines up to the end of the head are read first: they tell the
+  // encoding that the whole page is read in.
+  std::vector<std::string> head;
+  std::string headText;
+  bool more = true;
+  while (headText.size() < kDeclarationBytes && (more = in.ReadLine(line))) {
+    headText.append(line).append("\n");
+    head.push_back(line);
+    if (EndsDeclarationPart(line)) break;
+  }
+  result.encoding = DeclaredPageEncoding(headText);
+  std::size_t next = 0;
+  const auto nextLine = [&] {
+    if (next < head.size()) {
+      line.swap(head[next++]);
+      return true;
+    }
+    return more && in.ReadLine(line);
+  };
+  while (nextLine()) {
     converted.clear();
-    ConvertPageLine(line, converted);
+    ++result.lines;
+    if (!ConvertPageLine(result.encoding, line, converted)) ++result.brokenLines;
     if (!out.WriteLine(converted, "\r\n")) break;
     pending += converted.size() + 2;
     if (handedOver && pending >= kHandOverBytes) {
@@ -151,8 +264,11 @@ PageConversion ConvertPageFile(const std::string& source, const std::string& des
   in.Close();
   const std::error_code write_error = out.Close();
   if (!error) error = write_error;
-  if (error) return {Status::kReadWriteError, error};
-  return {};
+  if (error) {
+    result.status = Status::kReadWriteError;
+    result.error = error;
+  }
+  return result;
 }
 
 PageConversion ConvertPageText(const std::string& source, std::string& out) {
@@ -170,6 +286,8 @@ PageConversion ConvertPageText(const std::string& source, std::string& out) {
   // Room for the usual output: Japanese text is shorter in Shift-JIS, and
   // each line gains a CR. A page that needs more grows as a string does.
   out.reserve(rest.size() + rest.size() / 8 + 64);
+  PageConversion result;
+  result.encoding = DeclaredPageEncoding(rest);
   std::string withoutCr;
   while (!rest.empty()) {
     const std::size_t lf = rest.find('\n');
@@ -180,10 +298,11 @@ PageConversion ConvertPageText(const std::string& source, std::string& out) {
       std::remove_copy(line.begin(), line.end(), std::back_inserter(withoutCr), '\r');
       line = withoutCr;
     }
-    ConvertPageLine(line, out);
+    ++result.lines;
+    if (!ConvertPageLine(result.encoding, line, out)) ++result.brokenLines;
     out.append("\r\n");
   }
-  return {};
+  return result;
 }
 
 }  // namespace mimozabs

@@ -34,9 +34,26 @@ inline constexpr std::size_t kPageSubstitutionCount = 35;
 // The substitutions, in the order they are applied.
 const PageSubstitution* PageSubstitutions();
 
+// The encoding a page is read in: the one its meta element declares
+// ("charset=Shift_JIS", "Windows-31J", "EUC-JP" and their aliases, in any
+// letter case), UTF-8 when it declares none or another, or when the page
+// starts with the UTF-8 byte order mark.
+enum class PageEncoding { kUtf8, kShiftJis, kEucJp };
+// The declaration is looked for before the first "</head" and within this
+// many bytes of the page's start.
+inline constexpr std::size_t kDeclarationBytes = std::size_t{64} << 10;
+PageEncoding DeclaredPageEncoding(std::string_view pageStart);
+// "UTF-8", "Shift_JIS", "EUC-JP".
+const char* PageEncodingName(PageEncoding encoding);
+
 // Appends the Shift-JIS form of one UTF-8 line (without its line end) to
 // `out`: the substitutions, then the conversion; nothing for a broken line.
-void ConvertPageLine(std::string_view utf8_line, std::string& out);
+// False when the line was broken (written empty, or with a "?" for a byte
+// that never starts a character).
+bool ConvertPageLine(std::string_view utf8_line, std::string& out);
+// The same for a line in `encoding`: a Shift-JIS line is copied, an EUC-JP
+// line converted; a line that is not valid in its encoding is written empty.
+bool ConvertPageLine(PageEncoding encoding, std::string_view line, std::string& out);
 
 // How a page conversion ended.
 struct PageConversion {
@@ -48,6 +65,14 @@ struct PageConversion {
   };
   Status status = Status::kConverted;
   std::error_code error;  // why, for every status but kConverted
+  PageEncoding encoding = PageEncoding::kUtf8;  // what the page was read in
+  std::size_t lines = 0;        // lines converted
+  std::size_t brokenLines = 0;  // ... of which not valid in the encoding
+
+  // A page with more than one line in ten broken is not in the encoding it
+  // was read in (a Shift-JIS page read as UTF-8, say): what it gives would be
+  // garbage. A few broken lines are written empty, as a single broken line is.
+  bool InItsEncoding() const { return brokenLines * 10 <= lines; }
 
   // True for the failure the caller must pass on (an I/O error part-way); the
   // other two are expected and silent, the missing destination tells.

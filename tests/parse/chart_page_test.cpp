@@ -460,3 +460,63 @@ TEST_F(ChartFixture, BrokenPagesGiveRowsOrNone) {
 
 }  // namespace
 }  // namespace mimozabs::testing
+
+namespace mimozabs::testing {
+namespace {
+
+TEST(ChartCellRules, LinkDatesAndTimesInTheSitesDigitsOnly) {
+  for (const char* date : {"20240105", "20240229", "20261231"}) EXPECT_TRUE(IsLinkDate(date)) << date;
+  for (const char* date : {"20230229", "20241305", "20240100", "2024-1-5", "2024010", "202401051", "2024x105", ""}) {
+    EXPECT_FALSE(IsLinkDate(date)) << date;
+  }
+  for (const char* time : {"0000", "0459", "2400", "3559"}) EXPECT_TRUE(IsLinkTime(time)) << time;
+  for (const char* time : {"3600", "1760", "17:0", "170", "T170", ""}) EXPECT_FALSE(IsLinkTime(time)) << time;
+}
+
+TEST(ChartCellRules, ProgrammeUrlIsTheBaseAndThePathOrTheWholeAddressOnce) {
+  const struct {
+    const char* path;
+    const char* url;
+  } cases[] = {
+      {"/schedule/200101202401051700.action", "http://site:80/schedule/200101202401051700.action"},
+      {"", "http://site:80"},
+      {"https://tvmimoza.example/schedule/2001.action", "https://tvmimoza.example/schedule/2001.action"},
+      {"HTTP://site:80/schedule/2001.action", "HTTP://site:80/schedule/2001.action"},
+      {"//tvmimoza.example/schedule/2001.action", "http://tvmimoza.example/schedule/2001.action"},
+  };
+  std::string url = "left over";
+  for (const auto& c : cases) {
+    AssignProgrammeUrl(url, "http://site:80", c.path);
+    EXPECT_EQ(url, c.url) << c.path;
+  }
+}
+
+// Rows known wrong are kept out: a cell whose link's date or time cannot be
+// read gives none (the others of the page stay); a page whose station codes
+// cannot place its programmes gives none at all.
+TEST_F(ChartFixture, RowsKnownWrongAreKeptOut) {
+  PageBuilder page;
+  page.Station("200101", "Ａ")
+      .Cell("200101", "20240105", "1700", kH87, "good", "")
+      .Cell("200101", "2024-1-5", "1730", kH87, "date in another form", "")
+      .Cell("200101", "20240105", "17:4", kH87, "time in another form", "")
+      .Cell("200101", "20240105", "1800", kH87, "good too", "");
+  EXPECT_EQ(ParseHtml(page.Html()), 0);
+  ASSERT_EQ(Rows(), 2u);
+  EXPECT_EQ(Field(0, "Title"), "good");
+  EXPECT_EQ(Field(1, "Title"), Sj("good too"));
+
+  // The header cells' codes elsewhere: every programme would land on the
+  // station last seen.
+  PageBuilder moved;
+  moved.header = "<div class=\"cell-station cell-top\" data-station=\"200101\">Ａ</div>\n"
+                 "<div class=\"cell-station cell-top\" data-station=\"200102\">Ｂ</div>\n";
+  for (const char* id : {"200101", "200102"}) {
+    for (const char* time : {"1700", "1730", "1800"}) moved.Cell(id, "20240105", time, kH87, "p", "");
+  }
+  EXPECT_EQ(ParseHtml(moved.Html(), "mimozabs1010511.html"), 0);
+  EXPECT_EQ(Rows(), 2u) << "the rows of the page before stay";
+}
+
+}  // namespace
+}  // namespace mimozabs::testing

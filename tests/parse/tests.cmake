@@ -30,3 +30,13 @@ add_test(NAME parse.inspect_check
                  ${PROJECT_SOURCE_DIR}/tests/parse/pages ${PROJECT_SOURCE_DIR}/tests/parse/data/check_pages.expected
                  ${CMAKE_CURRENT_BINARY_DIR}/inspect_check)
 set_tests_properties(parse.inspect_check PROPERTIES LABELS parse)
+
+# check and the pass judge the same pages alike: check exits 1 exactly when
+# a pass over the page alone tells it (every layout variant of the sample site).
+if(Python3_FOUND)
+  add_test(NAME parse.check_against_pass
+           COMMAND sh ${PROJECT_SOURCE_DIR}/tests/parse/check_against_pass.sh $<TARGET_FILE:mimozabs-inspect>
+                   ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/site/site.py
+                   ${CMAKE_CURRENT_BINARY_DIR}/check_against_pass)
+  set_tests_properties(parse.check_against_pass PROPERTIES LABELS parse)
+endif()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 
@@ -109,6 +110,87 @@ TEST_F(UnreadPagesTest, ShortPagesPagesCutShortAndOddNamesAreNotCounted) {
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_TRUE(log.lines[0].second) << "an error line";
   EXPECT_EQ(log.lines[0].first.rfind("12月28日(月): 1ページ", 0), 0u) << log.lines[0].first;
+}
+
+// A page's judgement with the counts of a healthy page, changed by `change`.
+PageJudgement Judged(const std::function<void(PageLandmarks&)>& change = nullptr) {
+  PageJudgement judgement;
+  PageLandmarks& l = judgement.landmarks;
+  l.chartStarts = 1;
+  l.headerCells = l.headerCodes = 7;
+  l.programmeCells = l.cellsWithLink = l.cellsWithChartLink = 100;
+  l.linksWithStation = l.linksWithDate = l.linksWithTime = l.cellsWithUsableLink = 100;
+  l.heights = l.genresRecognised = l.titleSpans = l.descriptionSpans = 100;
+  if (change) change(l);
+  return judgement;
+}
+
+// Days of pages, each page "name" noted as read well or short of rows.
+struct Noted {
+  const char* day;  // mmdd
+  int good;         // pages that gave rows
+  int shortOfRows;  // pages that gave too few
+  std::function<void(PageLandmarks&)> change = nullptr;
+};
+
+TEST_F(UnreadPagesTest, FarDaysTheSiteHasNotFilledGiveAPlainLineOnly) {
+  const std::string tail = "ページから番組を読み取れません(サイトの形式が変わった可能性があります)";
+  const auto heightsGone = [](PageLandmarks& l) { l.heights = 0; };
+  struct Case {
+    const char* what;
+    std::vector<Noted> days;
+    std::string error;
+    std::string plain;
+  };
+  const Case cases[] = {
+      {"the last two days short, today and tomorrow good",
+       {{"1228", 16, 0}, {"1229", 16, 0}, {"1230", 16, 0}, {"0102", 10, 6}, {"0103", 2, 14}},
+       "",
+       "1月2日(土)～1月3日(日): サイトにまだ番組表がありません(20ページ)"},
+      {"a short day before a good one is no unfilled end",
+       {{"1228", 16, 0}, {"1229", 16, 0}, {"1230", 8, 8}, {"1231", 16, 0}, {"0101", 4, 12}},
+       "12月30日(水): 8" + tail,
+       "1月1日(金): サイトにまだ番組表がありません(12ページ)"},
+      {"tomorrow short too: a layout change",
+       {{"1228", 16, 0}, {"1229", 8, 8}, {"0103", 4, 12}},
+       "12月29日(火)、1月3日(日): 20" + tail,
+       ""},
+      {"tomorrow not read: nothing to tell the far days by",
+       {{"1228", 16, 0}, {"0103", 4, 12}},
+       "1月3日(日): 12" + tail,
+       ""},
+      {"a far day short of rows and of heights",
+       {{"1228", 16, 0}, {"1229", 16, 0}, {"0103", 4, 12, heightsGone}},
+       "1月3日(日): 16" + tail + " 読めない所: 番組の長さ",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UnreadPages unread(Date{2026y / December / 28}, 5000, 7);
+    int page = 0;
+    for (const Noted& day : c.days) {
+      for (int i = 0; i < day.good + day.shortOfRows; ++i) {
+        const std::string name = "mimozabs" + std::to_string(1 + page % 4) + day.day +
+                                 std::to_string(10 + page / 4 % 90) + ".html";
+        ++page;
+        unread.Note(Page(name), false, i >= day.good, Judged(day.change));
+      }
+    }
+    EXPECT_EQ(SjisToUtf8(unread.LineText()), c.error);
+    EXPECT_EQ(SjisToUtf8(unread.UnfilledText()), c.plain);
+  }
+}
+
+TEST_F(UnreadPagesTest, PagesNotInTheirEncodingHaveALineOfTheirOwn) {
+  UnreadPages unread(Date{2026y / December / 28}, 5000, 7);
+  PageJudgement garbled = Judged();
+  garbled.notInEncoding = true;
+  garbled.encoding = PageEncoding::kShiftJis;
+  unread.Note(Page("mimozabs1122805.html"), false, true, garbled);
+  unread.Note(Page("mimozabs2122805.html"), false, true, garbled);
+  unread.Note(Page("mimozabs3122805.html"), false, false, Judged());
+  EXPECT_EQ(SjisToUtf8(unread.EncodingText()), "12月28日(月): 2ページの文字コードがShift_JISとして正しくないため読み取れません");
+  EXPECT_EQ(unread.LineText(), "") << "they are not counted as a layout change";
 }
 
 }  // namespace

@@ -329,7 +329,7 @@ def _header_cell(sid, header):
             f'<a href="/station/{sid}.action">{inner}</a></div>')
 
 
-def _programme_cell(sid, day, first, last, p):
+def _programme_cell(sid, day, first, last, p, form="plain"):
     vis_start = max(p.start, first)
     vis_end = min(p.end, last)
     minutes = int((vis_end - vis_start).total_seconds() // 60)
@@ -346,6 +346,8 @@ def _programme_cell(sid, day, first, last, p):
     cls = "cell-schedule" + (" " + p.genre if p.genre else "")
     date, hhmm = _link_time(day, p.start)
     lines = [f'<div class="{cls}"{style}>']
+    if form == "apart":
+        return "\n".join(lines + _cell_apart(sid, date, hhmm, p) + ["</div>"])
     head = ""
     if p.links in ("both", "schedule"):
         lines.append(f'<a href="/schedule/{sid}{date}{hhmm}.action" class="schedule-link">')
@@ -362,9 +364,36 @@ def _programme_cell(sid, day, first, last, p):
     return "\n".join(lines)
 
 
-def render_page(seed, panel, day, hour):
-    """The page as text (UTF-8 when encoded)."""
+def _cell_apart(sid, date, hhmm, p):
+    """A cell's links and its texts in two inner containers of their own."""
+    links = []
+    if p.links in ("both", "schedule"):
+        links.append(f'<a href="/schedule/{sid}{date}{hhmm}.action" class="schedule-link"></a>')
+    if p.links in ("both", "clip"):
+        links.append(f'<a href="/m/clipAdding.action?id={sid}{date}{hhmm}&amp;from=chart"'
+                     ' class="clip"><img src="/img/clip.png" alt=""></a>')
+    texts = [f'<span class="schedule-title">{p.title}</span>']
+    if p.summary is not None:
+        texts.append(f'<span class="schedule-summary">{p.summary}</span>')
+    return (['<div class="cell-links">'] + links + ["</div>", '<div class="cell-texts">'] + texts
+            + ["</div>"])
+
+
+def render_page(seed, panel, day, hour, form="plain", filled_until=None):
+    """The page as text (UTF-8 when encoded). `form` "apart" puts each
+    cell's links and texts in two inner containers; `filled_until` (a
+    datetime) leaves out the programmes that start from then on, as on a day
+    the site has not filled yet."""
     first, last, columns = page_programmes(seed, panel, day, hour)
+    empty = set()
+    if filled_until is not None:
+        kept = []
+        for sid, header, progs in columns:
+            shown = [p for p in progs if p.start < filled_until]
+            if len(shown) < len(progs):
+                empty.add(sid)
+            kept.append((sid, header, shown))
+        columns = kept
     wd = WEEKDAYS[day.weekday()]
     out = []
     out.append("<!DOCTYPE html>")
@@ -384,6 +413,13 @@ def render_page(seed, panel, day, hour):
         out.append(f'<a href="/chart/bs{p}.action?head={first.strftime("%Y%m%d%H00")}&amp;span=12">'
                    f"BS{p}</a>")
     out.append("</div>")
+    if empty:
+        # The site's notice above a chart it has not filled yet.
+        out.append('<div class="chart-notice">')
+        for _ in range(8):
+            out.append('<p>この日の番組表は準備中です。番組表は放送日の一週間ほど前から順に掲載され、'
+                       '掲載後も放送局の都合により内容や放送時間が変更になる場合があります。</p>')
+        out.append("</div>")
     out.append('<div class="topcolumn">')
     out.append('<div class="row-top">')
     out.append('<div class="cell-time cell-top">時間</div>')
@@ -398,7 +434,11 @@ def render_page(seed, panel, day, hour):
     for sid, _, progs in columns:
         out.append(f'<div class="column" id="column-{sid}">')
         for p in progs:
-            out.append(_programme_cell(sid, day, first, last, p))
+            out.append(_programme_cell(sid, day, first, last, p, form))
+        if sid in empty:
+            out.append('<div class="cell-nodata"><p>この先の番組情報はまだありません。</p>'
+                       '<p>番組表は放送日の一週間ほど前から順に掲載されます。掲載までしばらくお待ちください。'
+                       '放送局の都合により、番組の内容や放送時間が変更になる場合があります。</p></div>')
         out.append("</div>")
     out.append("</div>")
     out.append("</div>")
@@ -471,8 +511,54 @@ def huge_page(seed, panel, day, hour, size):
 
 # Pages of another layout, as on the day the site changes its layout: whole
 # pages (well over the 5000-byte rule) in which one landmark that the reader
-# looks for has moved, so that the reader gets no programmes from them.
+# looks for has moved, and pages changed in ways that must not matter. Each
+# change is a list of regular-expression replacements over the page's text,
+# or a function of (seed, panel, day, hour, host) giving the page's bytes.
+_CELL_DIV = r'<div class="(cell-schedule[^"]*)" style="([^"]*)">'
+
+
+def _apart_page(seed, panel, day, hour, host):
+    return render_page(seed, panel, day, hour, form="apart").encode("utf-8")
+
+
+def _unfilled_page(seed, panel, day, hour, host):
+    """The day as the site shows it before it has filled it: programmes up to
+    17:00 of the day only."""
+    until = datetime.datetime.combine(day, datetime.time(17))
+    return render_page(seed, panel, day, hour, filled_until=until).encode("utf-8")
+
+
+def shift_jis_text(text):
+    """The page's text as the site would serve it in Shift-JIS: the broadcast
+    symbols and the two punctuation characters as the plug-in's conversion
+    writes them, and "?" for characters without a Shift-JIS form."""
+    words = {0x1F211: "【文字】", 0x1F214: "【二】", 0x1F215: "【多】", 0x1F21A: "【無料】",
+             0x1F21E: "【再】", 0x1F21F: "【新】", 0x1F220: "【初】"}
+    table = {ord(c): words.get(ord(c), "") for c in SQUARED}
+    table[ord(MINUS)] = BAR
+    table[ord(WAVE)] = "\uFF5E"
+    return text.translate(table).encode("cp932", errors="replace")
+
+
+def _shift_jis_page(seed, panel, day, hour, host):
+    text = render_page(seed, panel, day, hour)
+    return shift_jis_text(text.replace('<meta charset="UTF-8">', '<meta charset="Shift_JIS">'))
+
+
+def _mislabelled_page(seed, panel, day, hour, host):
+    """A Shift-JIS page that still declares UTF-8."""
+    return shift_jis_text(render_page(seed, panel, day, hour))
+
+
+def _absolute_links(seed, panel, day, hour, host):
+    text = render_page(seed, panel, day, hour)
+    base = f"http://{host}"
+    text = text.replace('href="/schedule/', f'href="{base}/schedule/')
+    return text.replace('href="/m/clipAdding', f'href="{base}/m/clipAdding').encode("utf-8")
+
+
 LAYOUT_CHANGES = {
+    # --- changes that move a landmark: the reader's line must come ---
     # the station header cells' class renamed
     "cells": [(re.escape('class="cell-station cell-top"'), 'class="cell-channel cell-top"')],
     # the chart's start renamed
@@ -483,13 +569,56 @@ LAYOUT_CHANGES = {
                r"/m/clip?station=\1&amp;start=\2\3")],
     # the title spans' class renamed
     "titles": [(re.escape('class="schedule-title"'), 'class="program-title"')],
+    # the station codes moved from the header cells' id to another attribute
+    "codes": [(r'id="cell-station-top-([0-9]{6})"', r'data-station="\1"')],
+    # the links keep the station but write the date another way
+    "dates": [(r"(/schedule/|clipAdding\.action\?id=)([0-9]{6})([0-9]{4})([0-9]{2})([0-9]{2})([0-9]{4})",
+               r"\1\2\3-\4-\5T\6")],
+    # the height written as another CSS property
+    "heights": [(r"height: ?([0-9]+)px", r"block-size: \1px")],
+    # the description spans' class renamed
+    "summaries": [(re.escape('class="schedule-summary"'), 'class="program-summary"')],
+    # the genre classes renamed
+    "genres": [(r"genre-([0-9]{6})", r"category-\1")],
+    # a cell's links and its texts in two inner containers
+    "apart": _apart_page,
+    # the page served in Shift-JIS, as its meta element declares
+    "shiftjis": _shift_jis_page,
+    # the page served in Shift-JIS while it declares UTF-8
+    "mislabelled": _mislabelled_page,
+    # values in single quotes, which the tokenizer keeps as part of them
+    "quotes": [(r'class="(schedule-title|schedule-summary)"', r"class='\1'")],
+    # --- changes that must not matter: the same rows, no line ---
+    # whole programme addresses on the site's own host
+    "absolute": _absolute_links,
+    # attribute order, letter case of names, values without quotes where
+    # they have no blank
+    "attributes": [(_CELL_DIV, "<DIV Style=\"\\2\" CLASS=\"\\1\">"),
+                   (r'<div class="cell-station cell-top" id="([^"]*)">',
+                    r'<DIV ID=\1 Class="cell-station cell-top">'),
+                   (r'<a href="([^"]*)" class="schedule-link">', r"<A class=schedule-link HREF=\1>"),
+                   (r'<span class="(schedule-title|schedule-summary)">', r"<SPAN CLASS=\1>"),
+                   (r"</div>", r"</DIV>")],
+    # more classes on the programme cells and their links
+    "classes": [(_CELL_DIV, r'<div class="\1 is-listed cell-wide" style="\2">'),
+                (r'class="schedule-link"', r'class="schedule-link link-detail"')],
+    # wrappers around each cell and inside the title spans
+    "wrappers": [(r'(<div class="cell-schedule[^"]*"[^>]*>(?:.|\n)*?</div>)', r'<div class="cell-frame">\1</div>'),
+                 (r'<span class="schedule-title">(.*?)</span>',
+                  r'<span class="schedule-title"><strong>\1</strong></span>')],
+    # a far day the site has not filled yet (programmes up to 17:00 only)
+    "unfilled": _unfilled_page,
 }
 
 
-def relaid_page(seed, panel, day, hour, change="cells"):
-    """The page with one landmark changed (a key of LAYOUT_CHANGES)."""
+def relaid_page(seed, panel, day, hour, change="cells", host="127.0.0.1"):
+    """The page with one layout change (a key of LAYOUT_CHANGES). `host`:
+    the site's host and port as the request named them, for whole addresses."""
+    made = LAYOUT_CHANGES[change]
+    if callable(made):
+        return made(seed, panel, day, hour, host)
     text = render_page(seed, panel, day, hour)
-    for pattern, replacement in LAYOUT_CHANGES[change]:
+    for pattern, replacement in made:
         text = re.sub(pattern, replacement, text)
     return text.encode("utf-8")
 

@@ -310,7 +310,8 @@ class Handler(BaseHTTPRequestHandler):
         elif mode == "huge":
             self.send_body(200, chart.huge_page(seed, panel, day, hour, rule.size))
         elif mode == "layout":
-            self.send_body(200, chart.relaid_page(seed, panel, day, hour, rule.layout))
+            self.send_body(200, chart.relaid_page(seed, panel, day, hour, rule.layout,
+                                                  self.headers.get("Host", "127.0.0.1")))
         elif mode == "crowded":
             self.send_body(200, chart.crowded_page(seed, panel, day, hour, rule.size))
         elif mode == "slow":

@@ -159,13 +159,24 @@ class PageTest(unittest.TestCase):
     def test_layout_changes_give_whole_pages_without_their_landmark(self):
         page = chart.page_bytes(5, 1, DAY, 17).decode()
         gone = {"cells": 'class="cell-station cell-top"', "chart": 'class="topcolumn"',
-                "links": "/schedule/", "titles": 'class="schedule-title"'}
-        self.assertEqual(set(gone), set(chart.LAYOUT_CHANGES))
+                "links": "/schedule/", "titles": 'class="schedule-title"',
+                "codes": 'id="cell-station-top-', "dates": "/schedule/20010120240105",
+                "heights": "height:", "summaries": 'class="schedule-summary"', "genres": "genre-1",
+                "apart": "</span>\n</a>", "quotes": 'class="schedule-summary"',
+                "absolute": 'href="/schedule/', "attributes": "</div>", "classes": 'class="schedule-link"',
+                "wrappers": '<span class="schedule-title">' + page.split('<span class="schedule-title">')[1][:1],
+                "unfilled": "/schedule/200101202401052"}
+        # The Shift-JIS pages are the only ones not in UTF-8.
+        self.assertEqual(set(gone) | {"shiftjis", "mislabelled"}, set(chart.LAYOUT_CHANGES))
+        self.assertIn(b'<meta charset="UTF-8">', chart.relaid_page(5, 1, DAY, 17, "mislabelled"))
+        sjis = chart.relaid_page(5, 1, DAY, 17, "shiftjis")
+        self.assertIn(b'<meta charset="Shift_JIS">', sjis)
+        self.assertIn("ＢＳデジタル番組表".encode("cp932"), sjis)
         for change, landmark in gone.items():
             text = chart.relaid_page(5, 1, DAY, 17, change).decode()
             self.assertIn(landmark, page)
-            self.assertNotIn(landmark, text, change)
-            self.assertGreater(len(text.encode()), 20000, change)
+            self.assertFalse(landmark in text, change)
+            self.assertGreater(len(text.encode()), 5000 if change == "unfilled" else 20000, change)
         links = chart.relaid_page(5, 1, DAY, 17, "links").decode()
         self.assertNotIn("clipAdding", links)
         self.assertEqual(links.count('href="/program/'), page.count('href="/schedule/'))

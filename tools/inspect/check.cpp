@@ -2,8 +2,9 @@
 // reader looks for and how many it found, then a verdict line: "ok", or the
 // first landmark missing; a page whose document stops before its end gets a
 // line that says it is cut. The tool for the day the site changes its layout.
-// Exit status 0 when every page gives rows, 1 when one gives too few or is
-// cut, 2 on a usage or file error.
+// Exit status 0 when every page judges "ok" and is whole, 1 when one misses a
+// landmark (the pass's rules applied to the page alone) or is cut, 2 on a usage
+// or file error.
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -48,6 +49,9 @@ void Report(const std::string& path, const PageCheck& check) {
   if (l.unknownGenres.size() > 5) unknown += ", ...";
   Line("genre classes recognised", l.genresRecognised, unknown);
   Line("title spans", l.titleSpans);
+  Line("cells with a part alone", l.linksWithoutTitle + l.titlesWithoutLink,
+       "link without a title " + std::to_string(l.linksWithoutTitle) + ", title without a link " +
+           std::to_string(l.titlesWithoutLink));
   Line("description spans", l.descriptionSpans);
   const long long needed = 3 * static_cast<long long>(check.stationNames.size());
   Line("rows kept", static_cast<long long>(check.rows),
@@ -87,7 +91,8 @@ int Check(const std::vector<std::string>& args) {
     if (!first) std::printf("\n");
     first = false;
     Report(path, check);
-    if (check.result == 0) status = std::max(status, 1);
+    // Every landmark the pass's line would name for this page alone.
+    if (check.verdict != "ok") status = std::max(status, 1);
     if (!CachedPageIsWhole(path)) {
       std::printf("  document: cut (it stops before its closing </html>; a pass never re-uses it)\n");
       status = std::max(status, 1);
