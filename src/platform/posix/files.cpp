@@ -182,6 +182,13 @@ std::error_code File::WriteAll(std::string_view bytes) {
   return {};
 }
 
+std::error_code File::Seek(std::uint64_t offset) {
+  if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (fault::ShouldFail("seek")) return InjectedError();
+  if (::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) return LastError();
+  return {};
+}
+
 std::error_code File::SetSize(std::uint64_t size) {
   if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
   if (fault::ShouldFail("set size")) return InjectedError();
