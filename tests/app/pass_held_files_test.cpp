@@ -159,9 +159,47 @@ TEST_F(PassHeldFilesTest, ADataFileHeldByAReaderThatSharesWritingGetsEveryRow) {
   }
 }
 
-TEST_F(PassHeldFilesTest, ADataFileHeldByAReaderThatSharesOnlyReadingKeepsItsBytesWithOneErrorLine) {
+// A holder that does not let the data file be written (sharing reading
+// only), nor read (sharing writing only, or nothing): the old bytes stay,
+// and one error line names the file and says why.
+TEST_F(PassHeldFilesTest, ADataFileHeldWithoutWriteSharingKeepsItsBytesWithOneErrorLine) {
+  const struct {
+    const char* name;
+    Sharing sharing;
+  } holders[] = {{"read", Sharing::kRead}, {"write", Sharing::kWrite}, {"nothing", Sharing::kNone}};
+  for (const auto& h : holders) {
+    SCOPED_TRACE(std::string("shares ") + h.name);
+    Host host;
+    Prepare(host);
+    const std::string old = host.Read("tvdata0.csv");
+    {
+      FileHolder holder(host.Path("tvdata0.csv"), h.sharing);
+      ASSERT_TRUE(holder.Holding());
+      RunPass(host);
+    }
+    EXPECT_EQ(host.Read("tvdata0.csv"), old);
+    ExpectSameFiles(host, {"tvconvert.csv", "tvchdata.csv"});
+    const std::vector<std::string> errors = host.ErrorLines();
+    ASSERT_EQ(errors.size(), 1u);
+    // The whole path as the system writes it, and why.
+    EXPECT_EQ(errors[0].rfind("ytk.log: " + FullPath(host.Path("tvdata0.csv")) + ": ", 0), 0u) << errors[0];
+    EXPECT_GT(errors[0].size(), ("ytk.log: " + FullPath(host.Path("tvdata0.csv")) + ":  (C.ERROR)").size())
+        << "no reason: " << errors[0];
+    std::printf("the error line (shares %s): %s\n", h.name, errors[0].c_str());
+    ExpectNoLeftovers(host);
+  }
+}
+
+// Two data sets take BS and the first one's file is held: the second still
+// gets every row, and the one error line names the first.
+TEST_F(PassHeldFilesTest, OneHeldDataFileCostsOnlyItsOwnDataSet) {
   Host host;
   Prepare(host);
+  WriteFileBytes(host.Path("ytk.ini"),
+                 "[TSetup]\r\nNoDLLAfterDays_Text=1\r\nmimozabs_site_base=" + site_->Base() +
+                     "\r\n[TSetup.DataList_Items]\r\nCount=2\r\n[DataSet 0]\r\nArea BSD=True\r\n"
+                     "[DataSet 1]\r\nArea BSD=True\r\n");
+  WriteFileBytes(host.Path("tvdata1.csv"), host.Read("tvdata0.csv"));
   const std::string old = host.Read("tvdata0.csv");
   {
     FileHolder holder(host.Path("tvdata0.csv"), Sharing::kRead);
@@ -169,12 +207,12 @@ TEST_F(PassHeldFilesTest, ADataFileHeldByAReaderThatSharesOnlyReadingKeepsItsByt
     RunPass(host);
   }
   EXPECT_EQ(host.Read("tvdata0.csv"), old);
-  ExpectSameFiles(host, {"tvconvert.csv", "tvchdata.csv"});
+  EXPECT_TRUE(host.Read("tvdata1.csv") == Reference().Read("tvdata0.csv"))
+      << host.Read("tvdata1.csv").size() << " bytes, the pass without the holder gave "
+      << Reference().Read("tvdata0.csv").size();
   const std::vector<std::string> errors = host.ErrorLines();
   ASSERT_EQ(errors.size(), 1u);
-  // The whole path as the system writes it, and why.
   EXPECT_EQ(errors[0].rfind("ytk.log: " + FullPath(host.Path("tvdata0.csv")) + ": ", 0), 0u) << errors[0];
-  std::printf("the error line: %s\n", errors[0].c_str());
   ExpectNoLeftovers(host);
 }
 
