@@ -7,6 +7,7 @@ namespace mimozabs {
 namespace {
 
 thread_local HeldFileWait* current = nullptr;
+thread_local HeldFileBudget* current_budget = nullptr;
 
 }  // namespace
 
@@ -22,7 +23,7 @@ bool HeldFileWait::WaitBeforeRetry(std::size_t failedTries) {
   const HeldFileWait* wait = current;
   const int scale = wait != nullptr ? wait->scale_ : 1;
   const std::chrono::milliseconds length = kHeldFileWaits[failedTries - 1] / scale;
-  if (wait == nullptr || !wait->pump_) {
+  if (wait == nullptr || (!wait->pump_ && !wait->abandon_)) {
     std::this_thread::sleep_for(length);
     return true;
   }
@@ -30,12 +31,22 @@ bool HeldFileWait::WaitBeforeRetry(std::size_t failedTries) {
   const Clock::time_point end = Clock::now() + length;
   for (;;) {
     if (wait->abandon_ && wait->abandon_()) return false;
-    wait->pump_();
+    if (wait->pump_) wait->pump_();
     if (wait->abandon_ && wait->abandon_()) return false;
     const Clock::time_point now = Clock::now();
     if (now >= end) return true;
     std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(10)));
   }
 }
+
+HeldFileBudget::HeldFileBudget() : owner_(current_budget != nullptr ? current_budget : this) {
+  if (owner_ == this) current_budget = this;
+}
+
+HeldFileBudget::~HeldFileBudget() {
+  if (owner_ == this) current_budget = nullptr;
+}
+
+bool HeldFileBudget::Wait() { return HeldFileWait::WaitBeforeRetry(++owner_->spent_); }
 
 }  // namespace mimozabs

@@ -272,6 +272,8 @@ std::error_code SyncFolderOf(const std::string& path, const std::function<void()
 
 std::error_code CopyFile(const std::string& from, const std::string& to, CopyMode mode) {
   if (fault::ShouldFail("copy")) return InjectedError();
+  // The open's retries and the rename's draw on one budget of waits.
+  HeldFileBudget budget;
   const Result<int> opened = RetryWhileHeld(from, [&]() -> Result<int> {
     if (fault::HoldRefuses(from, fault::HeldCall::kRead)) return HeldError();
     const int fd = OpenRetrying(from, O_RDONLY, 0);

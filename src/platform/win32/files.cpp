@@ -299,6 +299,8 @@ std::error_code SyncFolderOf(const std::string& /*path*/, const std::function<vo
 
 std::error_code CopyFile(const std::string& from, const std::string& to, CopyMode mode) {
   if (fault::ShouldFail("copy")) return InjectedError();
+  // The open's retries and the rename's draw on one budget of waits.
+  HeldFileBudget budget;
   HandleHolder in;
   const std::error_code opened = RetryWhileHeld(from, [&]() -> std::error_code {
     if (fault::HoldRefuses(from, fault::HeldCall::kRead)) return HeldError();
