@@ -5,7 +5,10 @@
 // the fault seam's stand-in (support/file_holder.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "platform/codec.h"
 #include "platform/error_text.h"
@@ -286,58 +289,152 @@ TEST_F(HeldMerge, AReaderDuringTheInPlaceWriteSeesTheOldRowsWhole) {
   EXPECT_EQ(folder_.Names(), (std::set<std::string>{"tvdata0.csv"}));
 }
 
+// The order that makes the in-place write outlive a power cut, in the calls
+// of one run (as a fail-at-every-call loop names them, one per run): the
+// state written and the kept copy's folder synced before the target is
+// touched (its seek), and the target synced before the kept copy goes.
+void ExpectDurableInPlaceOrder(const std::vector<std::string>& calls) {
+  using Iterator = std::vector<std::string>::const_iterator;
+  const Iterator seek = std::find(calls.begin(), calls.end(), "seek");
+  ASSERT_NE(seek, calls.end()) << "no in-place write";
+  const Iterator rename = std::find(std::make_reverse_iterator(seek), calls.rend(), "rename").base() - 1;
+  ASSERT_TRUE(rename >= calls.begin() && *rename == "rename") << "no rename to the kept copy";
+  EXPECT_NE(std::find(rename, seek, "sync folder"), seek) << "the kept copy's folder is not synced before the write";
+  const Iterator stateWrite = std::find(std::make_reverse_iterator(rename), calls.rend(), "write").base() - 1;
+  ASSERT_TRUE(stateWrite >= calls.begin() && *stateWrite == "write") << "no state written";
+  EXPECT_NE(std::find(stateWrite, rename, "sync"), rename) << "the state is not synced before the kept copy is made";
+  const Iterator cut = std::find(seek, calls.end(), "set size");
+  const Iterator remove = std::find(cut, calls.end(), "remove");
+  ASSERT_NE(remove, calls.end()) << "the kept copy never goes";
+  EXPECT_NE(std::find(cut, remove, "sync"), remove) << "the in-place write is not synced before the kept copy goes";
+}
+
 // Every file call of a merge that falls back to the in-place write fails in
 // turn: the data file is its old bytes or the complete new ones, or the
-// kept copy is there and the next merge's repair makes it complete.
+// kept copy is there and the next merge's repair makes it complete. A CR LF
+// data file gets the new rows after its old bytes, an LF one is rewritten
+// whole; both in the order that outlives a power cut.
 TEST_F(HeldMerge, FailingAtEveryCallOfTheInPlaceWriteLosesNothing) {
-  const std::string old = "a\nb\r\n" + Header() + Rows(3000, "old");  // more than one piece
-  const std::string intermediate = Header() + Rows(200);
-  const std::string complete = Replacing(old, intermediate);
-  int torn = 0;
-  std::uint64_t n = 1;
-  for (;; ++n) {
-    SCOPED_TRACE("n=" + std::to_string(n));
-    std::filesystem::remove(Kept());
-    Prepare(old, intermediate);
-    std::optional<FileHolder> holder;
-    holder.emplace(Data(), Sharing::kReadWrite);
-    fault::FailAt(n);
-    const MergeResult result = Run();
-    const bool fired = fault::Fired();
-    fault::FailAt(0);
-    holder.reset();
-    const std::string now = ReadBytes(Data());
-    if (Exists(Kept())) {
-      // Complete already when only the kept copy's deletion failed.
+  const struct {
+    const char* name;
+    std::string old;
+  } starts[] = {
+      {"CR LF", Header() + Rows(30000, "old")},     // more than one piece
+      {"LF", "a\nb\r\n" + Header() + Rows(3000, "old")},
+  };
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.name);
+    const std::string& old = start.old;
+    const std::string intermediate = Header() + Rows(200);
+    const std::string complete = Replacing(old, intermediate);
+    int torn = 0;
+    std::vector<std::string> calls;
+    std::uint64_t n = 1;
+    for (;; ++n) {
+      SCOPED_TRACE("n=" + std::to_string(n));
+      std::filesystem::remove(Kept());
+      Prepare(old, intermediate);
+      std::optional<FileHolder> holder;
+      holder.emplace(Data(), Sharing::kReadWrite);
+      fault::FailAt(n);
+      const MergeResult result = Run();
+      const bool fired = fault::Fired();
+      calls.emplace_back(fault::FiredOperation());
+      fault::FailAt(0);
+      holder.reset();
+      const std::string now = ReadBytes(Data());
+      if (Exists(Kept())) {
+        // Complete already when only the kept copy's deletion failed.
+        if (now != complete) {
+          ++torn;
+          EXPECT_NE(result.outcome, Outcome::kCompleted);
+          EXPECT_FALSE(result.errors.empty());
+        }
+        EXPECT_FALSE(RepairInterruptedRewrite(Data(), {}).error);
+        EXPECT_EQ(ReadBytes(Data()), complete);
+      } else {
+        EXPECT_TRUE(now == old || now == complete) << now.size() << " bytes";
+        if (now != complete) {
+          EXPECT_NE(result.outcome, Outcome::kCompleted);
+        }
+      }
+      // A state file whose kept file went is stale; the next repair removes it.
+      if (!Exists(Kept()) && Exists(RewriteStateFileName(Data()))) {
+        EXPECT_EQ(RepairInterruptedRewrite(Data(), {}).outcome, RepairResult::Outcome::kNothingToMend);
+        EXPECT_EQ(ReadBytes(Data()), now);
+      }
+      for (const std::string& name : folder_.Names()) {
+        EXPECT_TRUE(name == "tvdata0.csv" || name == "mimozabsd.dat") << name;
+      }
+      if (!fired) {
+        EXPECT_EQ(result.outcome, Outcome::kCompleted);
+        calls.pop_back();
+        break;
+      }
+      ASSERT_LT(n, 1000u);
+    }
+    std::printf("held merge fail-at-N (%s): %llu runs, %d left the kept copy for the repair\n", start.name,
+                static_cast<unsigned long long>(n), torn);
+    EXPECT_GT(torn, 0) << "no failure fell inside the in-place write";
+    ExpectDurableInPlaceOrder(calls);
+  }
+}
+
+// Every file call of the repair of a torn data file fails in turn: the file
+// stays as the kill left it, with the kept copy for a later try, or is
+// complete; the rename that mends it is followed by a sync of its folder,
+// the in-place mend (held) synced before the kept copy goes.
+TEST_F(HeldMerge, FailingAtEveryCallOfTheRepairLosesNothing) {
+  const std::string old = Header() + Rows(40, "old");
+  const std::string complete = old + Rows(3000);
+  const std::string tornFile = complete.substr(0, old.size() + 1000);
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held (read, write)" : "not held");
+    std::vector<std::string> calls;
+    std::uint64_t n = 1;
+    for (;; ++n) {
+      SCOPED_TRACE("n=" + std::to_string(n));
+      WriteBytes(Data(), tornFile);
+      WriteBytes(Kept(), complete);
+      WriteBytes(RewriteStateFileName(Data()), FormatRewriteState(DescribeFile(old)));
+      std::optional<FileHolder> holder;
+      if (held) holder.emplace(Data(), Sharing::kReadWrite);
+      HeldFileWait wait({}, {}, 1000);
+      fault::FailAt(n);
+      const RepairResult repair = RepairInterruptedRewrite(Data(), {});
+      const bool fired = fault::Fired();
+      calls.emplace_back(fault::FiredOperation());
+      fault::FailAt(0);
+      holder.reset();
+      const std::string now = ReadBytes(Data());
+      EXPECT_TRUE(now == complete || (now == tornFile && Exists(Kept())) ||
+                  (repair.error && CouldBeLeftByTheWrite(DescribeFile(old), complete, now) && Exists(Kept())))
+          << now.size() << " bytes";
       if (now != complete) {
-        ++torn;
-        EXPECT_NE(result.outcome, Outcome::kCompleted);
+        EXPECT_TRUE(repair.error);
       }
       EXPECT_FALSE(RepairInterruptedRewrite(Data(), {}).error);
       EXPECT_EQ(ReadBytes(Data()), complete);
-    } else {
-      EXPECT_TRUE(now == old || now == complete) << now.size() << " bytes";
-      if (now != complete) {
-        EXPECT_NE(result.outcome, Outcome::kCompleted);
+      EXPECT_EQ(folder_.Names(), (std::set<std::string>{"tvdata0.csv"}));
+      if (!fired) {
+        EXPECT_FALSE(repair.error);
+        calls.pop_back();
+        break;
       }
+      ASSERT_LT(n, 1000u);
     }
-    // A state file whose kept file went is stale; the next repair removes it.
-    if (!Exists(Kept()) && Exists(RewriteStateFileName(Data()))) {
-      EXPECT_EQ(RepairInterruptedRewrite(Data(), {}).outcome, RepairResult::Outcome::kNothingToMend);
-      EXPECT_EQ(ReadBytes(Data()), now);
+    if (!held) {
+      const auto rename = std::find(calls.begin(), calls.end(), "rename");
+      ASSERT_NE(rename, calls.end());
+      ASSERT_NE(rename + 1, calls.end());
+      EXPECT_EQ(*(rename + 1), "sync folder") << "the mending rename is not followed by a sync of its folder";
+    } else {
+      const auto cut = std::find(calls.begin(), calls.end(), "set size");
+      const auto remove = std::find(cut, calls.end(), "remove");
+      ASSERT_NE(remove, calls.end());
+      EXPECT_NE(std::find(cut, remove, "sync"), remove) << "the in-place mend is not synced before the kept copy goes";
     }
-    for (const std::string& name : folder_.Names()) {
-      EXPECT_TRUE(name == "tvdata0.csv" || name == "mimozabsd.dat") << name;
-    }
-    if (!fired) {
-      EXPECT_EQ(result.outcome, Outcome::kCompleted);
-      break;
-    }
-    ASSERT_LT(n, 1000u);
   }
-  std::printf("held merge fail-at-N: %llu runs, %d left the kept copy for the repair\n",
-              static_cast<unsigned long long>(n), torn);
-  EXPECT_GT(torn, 0) << "no failure fell inside the in-place write";
 }
 
 }  // namespace
