@@ -20,9 +20,13 @@ HeldFileWait::~HeldFileWait() { current = outer_; }
 
 bool HeldFileWait::WaitBeforeRetry(std::size_t failedTries) {
   if (failedTries == 0 || failedTries > kHeldFileWaits.size()) return false;
+  return WaitFor(kHeldFileWaits[failedTries - 1]);
+}
+
+bool HeldFileWait::WaitFor(std::chrono::milliseconds whole) {
   const HeldFileWait* wait = current;
   const int scale = wait != nullptr ? wait->scale_ : 1;
-  const std::chrono::milliseconds length = kHeldFileWaits[failedTries - 1] / scale;
+  const std::chrono::milliseconds length = whole / scale;
   if (wait == nullptr || (!wait->pump_ && !wait->abandon_)) {
     std::this_thread::sleep_for(length);
     return true;
@@ -39,7 +43,12 @@ bool HeldFileWait::WaitBeforeRetry(std::size_t failedTries) {
   }
 }
 
-HeldFileBudget::HeldFileBudget() : owner_(current_budget != nullptr ? current_budget : this) {
+int HeldFileWait::CurrentScale() { return current != nullptr ? current->scale_ : 1; }
+
+bool HeldFileWait::CurrentAbandoned() { return current != nullptr && current->abandon_ && current->abandon_(); }
+
+HeldFileBudget::HeldFileBudget(std::chrono::milliseconds patience)
+    : owner_(current_budget != nullptr ? current_budget : this), patience_(patience) {
   if (owner_ == this) current_budget = this;
 }
 
@@ -47,6 +56,14 @@ HeldFileBudget::~HeldFileBudget() {
   if (owner_ == this) current_budget = nullptr;
 }
 
-bool HeldFileBudget::Wait() { return HeldFileWait::WaitBeforeRetry(++owner_->spent_); }
+bool HeldFileBudget::Wait() {
+  HeldFileBudget& budget = *owner_;
+  const std::size_t tries = ++budget.spent_;
+  const std::chrono::milliseconds length =
+      tries <= kHeldFileWaits.size() ? kHeldFileWaits[tries - 1] : std::chrono::milliseconds(1000);
+  if (tries > kHeldFileWaits.size() && budget.waited_ + length > budget.patience_) return false;
+  budget.waited_ += length;
+  return HeldFileWait::WaitFor(length);
+}
 
 }  // namespace mimozabs

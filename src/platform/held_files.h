@@ -40,6 +40,14 @@ class HeldFileWait {
   // Waits before the retry after `failedTries` refused tries; false (at once)
   // when the waits are spent or abandoned.
   static bool WaitBeforeRetry(std::size_t failedTries);
+  // Waits `length` (divided by the scale); false (at once) when abandoned.
+  static bool WaitFor(std::chrono::milliseconds length);
+
+  // The innermost wait of the calling thread: its scale (1 without one), and
+  // whether its abandon callback says so now. For carrying a wait over to a
+  // helper thread (platform/pumped_call.h).
+  static int CurrentScale();
+  static bool CurrentAbandoned();
 
  private:
   std::function<void()> pump_;
@@ -67,7 +75,10 @@ std::error_code ErrorOf(const Result<T>& result) {
 // longer than a simple one. Without one, each call has a budget of its own.
 class HeldFileBudget {
  public:
-  HeldFileBudget();
+  // `patience`: a longer budget, for a file of the program's own that a
+  // scanner may hold long: after the usual waits, waits of a second while
+  // the whole stays within it.
+  explicit HeldFileBudget(std::chrono::milliseconds patience = std::chrono::milliseconds(0));
   ~HeldFileBudget();
   HeldFileBudget(const HeldFileBudget&) = delete;
   HeldFileBudget& operator=(const HeldFileBudget&) = delete;
@@ -78,8 +89,15 @@ class HeldFileBudget {
 
  private:
   HeldFileBudget* owner_;  // the outermost budget of the thread
+  std::chrono::milliseconds patience_;
+  std::chrono::milliseconds waited_{0};
   std::size_t spent_ = 0;
 };
+
+// The patience for the program's own intermediate file in the temporary
+// folder, which a virus scanner may hold for many seconds right after it is
+// written: a minute, so that no pass loses its rows to a scan.
+inline constexpr std::chrono::milliseconds kOwnFileHeldPatience{60000};
 
 // Runs `call` until it gives anything but a held refusal for `path` or the
 // waits are spent; returns its last result.

@@ -4,6 +4,7 @@
 #include "platform/codec.h"
 #include "platform/error_text.h"
 #include "platform/files.h"
+#include "platform/held_files.h"
 #include "platform/text_file.h"
 #include "platform/paths.h"
 #include "store/replacement_file.h"
@@ -79,7 +80,13 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
     view.SetDetailText(labelStart + std::to_string(n) + labelEnd);
 
     TextReader input;
-    if (!OpenTextForRead(input, intermediateFile)) {
+    bool opened = false;
+    {
+      // The program's own file: a scanner that holds it is waited for long.
+      HeldFileBudget patient(kOwnFileHeldPatience);
+      opened = OpenTextForRead(input, intermediateFile);
+    }
+    if (!opened) {
       openFailed(input.error(), intermediateFile);
       intermediateFailed = true;
       break;

@@ -402,6 +402,35 @@ TEST_F(PassHeldFilesTest, AHolderThatLetsGoDuringTheRetriesCostsNothing) {
   ExpectAsWithoutTheHolder(host);
 }
 
+// A virus scanner that holds the pass's own intermediate file for 15 s from
+// the moment it first appears (sharing reading and writing, not deletion,
+// so that the file cannot be replaced meanwhile): the pass waits for it and
+// loses no row. The waits here are a fifth: 3 s of holding.
+TEST_F(PassHeldFilesTest, TheIntermediateFileHeldFifteenSecondsByAScannerLosesNoRow) {
+  Host host;
+  Prepare(host);
+  const std::string intermediate = host.temp + "/mimozabsd.dat";
+  std::optional<FileHolder> scanner;
+  std::optional<steady_clock::time_point> since;
+  bool released = false;
+  RunPass(host, [&](Pass&, testing::FakeView& view) {
+    view.onPump = [&] {
+      if (!since && std::filesystem::exists(portable::PathOf(intermediate))) {
+        scanner.emplace(intermediate, Sharing::kReadWrite);
+        if (scanner->Holding()) since = steady_clock::now();
+      }
+      if (since && !released && steady_clock::now() - *since > seconds(15) / 5) {
+        scanner.reset();
+        released = true;
+      }
+    };
+  });
+  scanner.reset();
+  ASSERT_TRUE(since.has_value()) << "the scanner never held the file";
+  EXPECT_TRUE(released) << "the pass did not wait for the scanner";
+  ExpectAsWithoutTheHolder(host);
+}
+
 TEST_F(PassHeldFilesTest, StopDuringTheRetriesEndsThePassAtOnceWithNothingTorn) {
   Host host;
   Prepare(host);
