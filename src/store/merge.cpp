@@ -54,9 +54,7 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
   const auto ioFailed = [&fail](std::error_code error, const std::string& path) {
     fail(MergeResult::Outcome::kIoFailed, error, FileErrorText(path, error));
   };
-  bool intermediateFailed = false;
-
-  for (int n = 0; n < dataSetCount && !flags.StopRequested && !intermediateFailed; ++n) {
+  for (int n = 0; n < dataSetCount && !flags.StopRequested; ++n) {
     const std::string dataFile = DataFileName(hostFolder, n);
     flags.SkipRequested = false;
     PumpTimer pump(view);
@@ -88,14 +86,12 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
     }
     if (!opened) {
       openFailed(input.error(), intermediateFile);
-      intermediateFailed = true;
       break;
     }
     bool haveLine = input.ReadLine(line);
     if (!haveLine) {
       if (input.error()) {
         ioFailed(input.error(), intermediateFile);
-        intermediateFailed = true;
         break;
       }
       input.Close();  // an empty intermediate file: nothing to add
@@ -163,7 +159,6 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
     }
     if (input.error()) {
       ioFailed(input.error(), intermediateFile);
-      intermediateFailed = true;
       break;
     }
 
