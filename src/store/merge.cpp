@@ -61,6 +61,12 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
     // A data file whose in-place write an earlier pass left cut short is
     // mended before anything else, with rows for it or not.
     if (FileExists(RewriteFileName(dataFile)) || FileExists(RewriteStateFileName(dataFile))) {
+      // Not even mended while marked read-only: the kept copy waits.
+      if (IsMarkedReadOnly(dataFile)) {
+        fail(MergeResult::Outcome::kIoFailed, std::make_error_code(std::errc::permission_denied),
+             Utf8ToSjis(FullPath(dataFile)) + ReadOnlyReason());
+        continue;
+      }
       const RepairResult repair = RepairInterruptedRewrite(dataFile, [&pump] { pump.Pump(); });
       if (repair.error) {
         ioFailed(repair.error, dataFile);  // never merged into while torn

@@ -157,6 +157,22 @@ TEST_F(HeldMerge, ADataFileMarkedReadOnlyIsNeverWritten) {
   EXPECT_EQ(SjisToUtf8(result.message), FullPath(Data()) + SjisToUtf8(Sj(u8": 読み取り専用のため書き込みません")));
   EXPECT_EQ(ReadBytes(Data()), old);
   EXPECT_EQ(folder_.Names(), (std::set<std::string>{"tvdata0.csv", "mimozabsd.dat"}));
+  // Nor mended: a torn file marked read-only keeps its kept copy, one error
+  // line, whether or not its data set takes BS.
+  for (const bool takes : {true, false}) {
+    settings_.takesBS = takes ? std::set<int>{0} : std::set<int>{};
+    const std::string torn = old.substr(0, old.size() - 7);
+    ASSERT_TRUE(testing::MarkReadOnly(Data(), false));
+    WriteBytes(Data(), torn);
+    WriteBytes(Kept(), old);
+    ASSERT_TRUE(testing::MarkReadOnly(Data(), true));
+    const MergeResult again = Run();
+    ASSERT_TRUE(testing::MarkReadOnly(Data(), false));
+    EXPECT_EQ(again.errors.size(), 1u);
+    EXPECT_EQ(ReadBytes(Data()), torn);
+    EXPECT_TRUE(Exists(Kept()));
+    std::filesystem::remove(Kept());
+  }
 }
 
 // The kept new content mends a data file that a kill cut short during the
