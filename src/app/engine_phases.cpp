@@ -132,9 +132,8 @@ void EnginePhases::MergeIntoDataSets() {
   xmltv.TakeRows(intermediate);
   const MergeResult result = mimozabs::MergeIntoDataSets(
       HostFolder(), intermediate, in_.settings, in_.state.DataSetCount, in_.state.Flags, in_.view);
-  // A file that cannot be opened ends the merge silently; a write that fails
-  // half-way is an error of the pass.
-  if (result.outcome == MergeResult::Outcome::kIoFailed) throw std::runtime_error(result.message);
+  // Each data file that failed is one error line; the others have their rows.
+  for (const std::string& error : result.errors) in_.log.WriteLine(error, true);
   // The XMLTV file follows a pass whose rows reached the host, unless the
   // user stopped it.
   if (result.rowsMerged > 0 && result.outcome != MergeResult::Outcome::kStopped) xmltv.Write();

@@ -9,6 +9,7 @@
 #include "platform/codec.h"
 #include "platform/error_text.h"
 #include "platform/files.h"
+#include "platform/held_files.h"
 #include "platform/paths.h"
 #include "platform/pumped_call.h"
 #include "store/programme_table.h"
@@ -65,6 +66,7 @@ void XmltvOutput::TakeRows(const std::string& intermediateFile) {
   // The call's error is status.error, kept in full (with its message) below.
   (void)CallWhilePumping(
       [&] {
+        HeldFileBudget patient(kOwnFileHeldPatience);
         Result<std::string> bytes = ReadWholeFile(intermediateFile);
         if (!bytes) {
           status = {bytes.error(), FileErrorText(intermediateFile, bytes.error())};

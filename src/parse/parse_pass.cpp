@@ -9,6 +9,7 @@
 #include "platform/codec.h"
 #include "platform/error_text.h"
 #include "platform/files.h"
+#include "platform/held_files.h"
 #include "platform/pumped_call.h"
 #include "platform/paths.h"
 #include "store/date_time_text.h"
@@ -66,6 +67,9 @@ class PassCleanup {
   ~PassCleanup() noexcept(false) {
     TableStatus status;
     const auto close = [&] {
+      // The intermediate file, which a scanner may hold long after its
+      // first write, is waited for long.
+      HeldFileBudget patient(kOwnFileHeldPatience);
       if (c_.tableMas.Active()) status = c_.tableMas.Close();
     };
     // While an error is on its way out no handler may run (one that threw
@@ -208,6 +212,8 @@ void ParseChartPages(ParsePassContext& c) {
   // A file left from an earlier pass that cannot be removed would be read back
   // into this pass's table and merged a second time.
   if (FileExists(intermediate)) {
+    // The program's own file: a scanner that holds it is waited for long.
+    HeldFileBudget patient(kOwnFileHeldPatience);
     const std::error_code error = RemoveFile(intermediate);
     if (error && FileExists(intermediate)) {
       throw std::runtime_error(FileErrorText(intermediate, error) +
@@ -223,6 +229,7 @@ void ParseChartPages(ParsePassContext& c) {
     ParsePages(c, fastMode);
 
     PumpedTableStep(c, [&c] {
+      HeldFileBudget patient(kOwnFileHeldPatience);
       if (c.tableMas.Active()) Require(c.tableMas.Close());
       Require(c.tableMas.Open());
       c.tableMas.Sort("TVChannel;StartDateTime");

@@ -78,8 +78,8 @@ bool HoldRefuses(std::string_view path, HeldCall call) {
   if (found == held.end()) return false;
   const Hold hold = found->second;
   const bool refused = call == HeldCall::kReplace ||
-                       (call == HeldCall::kWrite && hold != Hold::kSharesReadWrite) ||
-                       (call == HeldCall::kRead && hold == Hold::kSharesNothing);
+                       (call == HeldCall::kWrite && hold != Hold::kSharesReadWrite && hold != Hold::kSharesWrite) ||
+                       (call == HeldCall::kRead && (hold == Hold::kSharesNothing || hold == Hold::kSharesWrite));
   if (!refused) return false;
   ++held_refusals;
   return true;

@@ -35,6 +35,7 @@ enum class Hold {
   kNone,
   kSharesReadWrite,  // the usual reader: renaming or deleting the file is refused
   kSharesRead,       // a spreadsheet: opening it for writing is refused too
+  kSharesWrite,      // a writer that shares writing only: reading it is refused too
   kSharesNothing,    // opening it at all is refused
 };
 void HoldPath(const std::string& path, Hold hold);

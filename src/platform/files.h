@@ -79,6 +79,9 @@ class File {
   // keeps no buffer, so this only asks the fault seam; writers that buffer
   // call it after they have written their buffer out.
   [[nodiscard]] std::error_code Flush();
+  // Moves the position of the next Read or WriteAll to `offset` from the
+  // start of the file.
+  [[nodiscard]] std::error_code Seek(std::uint64_t offset);
   // Cuts the file, or lengthens it with zero bytes, to `size` bytes.
   [[nodiscard]] std::error_code SetSize(std::uint64_t size);
   // Forces written data to the disk (fsync).

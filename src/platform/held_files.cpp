@@ -7,6 +7,7 @@ namespace mimozabs {
 namespace {
 
 thread_local HeldFileWait* current = nullptr;
+thread_local HeldFileBudget* current_budget = nullptr;
 
 }  // namespace
 
@@ -19,10 +20,14 @@ HeldFileWait::~HeldFileWait() { current = outer_; }
 
 bool HeldFileWait::WaitBeforeRetry(std::size_t failedTries) {
   if (failedTries == 0 || failedTries > kHeldFileWaits.size()) return false;
+  return WaitFor(kHeldFileWaits[failedTries - 1]);
+}
+
+bool HeldFileWait::WaitFor(std::chrono::milliseconds whole) {
   const HeldFileWait* wait = current;
   const int scale = wait != nullptr ? wait->scale_ : 1;
-  const std::chrono::milliseconds length = kHeldFileWaits[failedTries - 1] / scale;
-  if (wait == nullptr || !wait->pump_) {
+  const std::chrono::milliseconds length = whole / scale;
+  if (wait == nullptr || (!wait->pump_ && !wait->abandon_)) {
     std::this_thread::sleep_for(length);
     return true;
   }
@@ -30,12 +35,35 @@ bool HeldFileWait::WaitBeforeRetry(std::size_t failedTries) {
   const Clock::time_point end = Clock::now() + length;
   for (;;) {
     if (wait->abandon_ && wait->abandon_()) return false;
-    wait->pump_();
+    if (wait->pump_) wait->pump_();
     if (wait->abandon_ && wait->abandon_()) return false;
     const Clock::time_point now = Clock::now();
     if (now >= end) return true;
     std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(10)));
   }
+}
+
+int HeldFileWait::CurrentScale() { return current != nullptr ? current->scale_ : 1; }
+
+bool HeldFileWait::CurrentAbandoned() { return current != nullptr && current->abandon_ && current->abandon_(); }
+
+HeldFileBudget::HeldFileBudget(std::chrono::milliseconds patience)
+    : owner_(current_budget != nullptr ? current_budget : this), patience_(patience) {
+  if (owner_ == this) current_budget = this;
+}
+
+HeldFileBudget::~HeldFileBudget() {
+  if (owner_ == this) current_budget = nullptr;
+}
+
+bool HeldFileBudget::Wait() {
+  HeldFileBudget& budget = *owner_;
+  const std::size_t tries = ++budget.spent_;
+  const std::chrono::milliseconds length =
+      tries <= kHeldFileWaits.size() ? kHeldFileWaits[tries - 1] : std::chrono::milliseconds(1000);
+  if (tries > kHeldFileWaits.size() && budget.waited_ + length > budget.patience_) return false;
+  budget.waited_ += length;
+  return HeldFileWait::WaitFor(length);
 }
 
 }  // namespace mimozabs

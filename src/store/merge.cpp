@@ -4,6 +4,7 @@
 #include "platform/codec.h"
 #include "platform/error_text.h"
 #include "platform/files.h"
+#include "platform/held_files.h"
 #include "platform/text_file.h"
 #include "platform/paths.h"
 #include "store/replacement_file.h"
@@ -16,31 +17,9 @@ const std::string& HeaderMark() {
   return mark;
 }
 
-MergeResult IoFailure(std::size_t rowsMerged, std::error_code error, const std::string& path) {
-  MergeResult result;
-  result.rowsMerged = rowsMerged;
-  result.outcome = MergeResult::Outcome::kIoFailed;
-  result.error = error;
-  result.message = FileErrorText(path, error);
-  return result;
-}
-
-MergeResult ReadOnlyFailure(std::size_t rowsMerged, const std::string& path) {
+const std::string& ReadOnlyReason() {
   static const std::string reason = Sj(u8": 読み取り専用のため書き込みません");
-  MergeResult result;
-  result.rowsMerged = rowsMerged;
-  result.outcome = MergeResult::Outcome::kIoFailed;
-  result.error = std::make_error_code(std::errc::permission_denied);
-  result.message = Utf8ToSjis(FullPath(path)) + reason;
-  return result;
-}
-
-MergeResult OpenFailure(std::size_t rowsMerged, std::error_code error) {
-  MergeResult result;
-  result.rowsMerged = rowsMerged;
-  result.outcome = MergeResult::Outcome::kOpenFailed;
-  result.error = error ? error : std::make_error_code(std::errc::io_error);
-  return result;
+  return reason;
 }
 
 }  // namespace
@@ -54,13 +33,50 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
                               PassView& view) {
   static const std::string labelStart = Sj(u8"データセット");
   static const std::string labelEnd = Sj(u8"マージ中...");
+  static const std::string changedSince = Sj(u8": 書き込みが中断された後に変更されているため修復しません");
   const std::string& mark = HeaderMark();
   std::string line;
-  std::size_t rowsMerged = 0;
-
+  MergeResult result;
+  // A failure of one file: told once, and the merge goes on with the next
+  // data set (or ends, for the intermediate file).
+  const auto fail = [&result](MergeResult::Outcome outcome, std::error_code error, std::string message) {
+    if (result.errors.empty()) {
+      result.outcome = outcome;
+      result.error = error ? error : std::make_error_code(std::errc::io_error);
+      result.message = message;
+    }
+    result.errors.push_back(std::move(message));
+  };
+  const auto openFailed = [&fail](std::error_code error, const std::string& path) {
+    if (!error) error = std::make_error_code(std::errc::io_error);
+    fail(MergeResult::Outcome::kOpenFailed, error, FileErrorText(path, error));
+  };
+  const auto ioFailed = [&fail](std::error_code error, const std::string& path) {
+    fail(MergeResult::Outcome::kIoFailed, error, FileErrorText(path, error));
+  };
   for (int n = 0; n < dataSetCount && !flags.StopRequested; ++n) {
     const std::string dataFile = DataFileName(hostFolder, n);
     flags.SkipRequested = false;
+    PumpTimer pump(view);
+    // A data file whose in-place write an earlier pass left cut short is
+    // mended before anything else, with rows for it or not.
+    if (FileExists(RewriteFileName(dataFile)) || FileExists(RewriteStateFileName(dataFile))) {
+      // Not even mended while marked read-only: the kept copy waits.
+      if (IsMarkedReadOnly(dataFile)) {
+        fail(MergeResult::Outcome::kIoFailed, std::make_error_code(std::errc::permission_denied),
+             Utf8ToSjis(FullPath(dataFile)) + ReadOnlyReason());
+        continue;
+      }
+      const RepairResult repair = RepairInterruptedRewrite(dataFile, [&pump] { pump.Pump(); });
+      if (repair.error) {
+        ioFailed(repair.error, dataFile);  // never merged into while torn
+        continue;
+      }
+      if (repair.outcome == RepairResult::Outcome::kChangedSince) {
+        fail(MergeResult::Outcome::kIoFailed, std::make_error_code(std::errc::operation_canceled),
+             Utf8ToSjis(FullPath(dataFile)) + changedSince);
+      }
+    }
     if (!settings.DataSetTakesBS(n) || !FileExists(intermediateFile)) {
       view.ProcessPendingMessages();
       continue;
@@ -68,23 +84,33 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
     view.SetDetailText(labelStart + std::to_string(n) + labelEnd);
 
     TextReader input;
-    if (!OpenTextForRead(input, intermediateFile)) return OpenFailure(rowsMerged, input.error());
+    bool opened = false;
+    {
+      // The program's own file: a scanner that holds it is waited for long.
+      HeldFileBudget patient(kOwnFileHeldPatience);
+      opened = OpenTextForRead(input, intermediateFile);
+    }
+    if (!opened) {
+      openFailed(input.error(), intermediateFile);
+      break;
+    }
     bool haveLine = input.ReadLine(line);
     if (!haveLine) {
-      if (input.error()) return IoFailure(rowsMerged, input.error(), intermediateFile);
+      if (input.error()) {
+        ioFailed(input.error(), intermediateFile);
+        break;
+      }
       input.Close();  // an empty intermediate file: nothing to add
       view.ProcessPendingMessages();
       continue;
     }
 
-    PumpTimer pump(view);
     // A file marked read-only is never written, though the system (or Wine)
     // might let a rename replace it.
-    if (IsMarkedReadOnly(dataFile)) return ReadOnlyFailure(rowsMerged, dataFile);
-    // A data file whose in-place rewrite an earlier pass left cut short is
-    // mended before its lines are read.
-    if (std::error_code e = RepairInterruptedRewrite(dataFile, [&pump] { pump.Pump(); })) {
-      return IoFailure(rowsMerged, e, dataFile);
+    if (IsMarkedReadOnly(dataFile)) {
+      fail(MergeResult::Outcome::kIoFailed, std::make_error_code(std::errc::permission_denied),
+           Utf8ToSjis(FullPath(dataFile)) + ReadOnlyReason());
+      continue;
     }
 
     bool pendingHeader = true;
@@ -92,10 +118,16 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
     TextReader old;
     if (existed) {
       pendingHeader = false;
-      if (!OpenTextForRead(old, dataFile)) return OpenFailure(rowsMerged, old.error());
+      if (!OpenTextForRead(old, dataFile)) {
+        openFailed(old.error(), dataFile);
+        continue;
+      }
     }
     ReplacementFile output([&pump] { pump.Pump(); });
-    if (std::error_code e = output.Open(dataFile)) return OpenFailure(rowsMerged, e);
+    if (std::error_code e = output.Open(dataFile)) {
+      openFailed(e, dataFile);
+      continue;
+    }
 
     if (existed) {
       // The old lines are copied without looking at the flags; the window
@@ -105,44 +137,61 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
         if (!output.WriteLine(oldLine)) break;
         pump.Tick();
       }
-      if (old.error()) return IoFailure(rowsMerged, old.error(), dataFile);
-      if (output.error()) return IoFailure(rowsMerged, output.error(), dataFile);
+      if (old.error() || output.error()) {
+        ioFailed(old.error() ? old.error() : output.error(), dataFile);
+        continue;
+      }
       old.Close();
     }
 
     std::size_t rows = 0;
+    bool written = true;
     while (haveLine && !flags.StopRequested && !flags.SkipRequested) {
       const bool header = line.find(mark) != std::string::npos;
       if (pendingHeader || !header) {
-        if (!output.WriteLine(line)) return IoFailure(rowsMerged, output.error(), dataFile);
+        if (!output.WriteLine(line)) {
+          written = false;
+          break;
+        }
         pendingHeader = false;
         if (!header) ++rows;
       }
       view.ProcessPendingMessagesBetweenItems();
       haveLine = input.ReadLine(line);
     }
-    if (input.error()) return IoFailure(rowsMerged, input.error(), intermediateFile);
+    if (!written) {
+      ioFailed(output.error(), dataFile);
+      continue;
+    }
+    if (input.error()) {
+      ioFailed(input.error(), intermediateFile);
+      break;
+    }
 
     if (std::error_code e = output.Commit()) {
       // A holder that allows writing but not replacing (most readers): the
       // same bytes are written into the file in place. A stop pressed while
       // the rename was retried ends the merge with the old file whole.
-      if (!output.RenameRefused()) return IoFailure(rowsMerged, e, dataFile);
+      if (!output.RenameRefused()) {
+        ioFailed(e, dataFile);
+        continue;
+      }
       if (flags.StopRequested) break;
-      if ((e = output.CommitInPlace())) return IoFailure(rowsMerged, e, dataFile);
+      if ((e = output.CommitInPlace())) {
+        ioFailed(e, dataFile);
+        continue;
+      }
     }
-    rowsMerged += rows;
+    result.rowsMerged += rows;
     input.Close();
     view.ProcessPendingMessages();
   }
 
   // A file that cannot be deleted stays; the next pass deletes it before it
   // parses, and every row has reached its data files.
-  if (FileExists(intermediateFile)) (void)RemoveFile(intermediateFile);
+  if (result.errors.empty() && FileExists(intermediateFile)) (void)RemoveFile(intermediateFile);
   view.SetDetailText("");
-  MergeResult result;
-  result.rowsMerged = rowsMerged;
-  result.outcome = flags.StopRequested ? MergeResult::Outcome::kStopped : MergeResult::Outcome::kCompleted;
+  if (result.errors.empty() && flags.StopRequested) result.outcome = MergeResult::Outcome::kStopped;
   return result;
 }
 

@@ -1,10 +1,40 @@
 #include "store/replacement_file.h"
 
 #include <memory>
+#include <optional>
 
 #include "platform/held_files.h"
+#include "store/rewrite_state.h"
 
 namespace mimozabs {
+namespace {
+
+// Writes a state file afresh and forces it to the disk.
+std::error_code WriteStateFile(const std::string& path, const RewriteState& state, const std::function<void()>& pump) {
+  Result<File> file = File::CreateTruncate(path);
+  if (!file) return file.error();
+  if (std::error_code e = file->WriteAll(FormatRewriteState(state))) return e;
+  if (std::error_code e = file->Flush()) return e;
+  if (std::error_code e = file->Sync(pump)) return e;
+  return file->Close();
+}
+
+// The kept file and its state go once the target is whole. A kept file
+// that cannot be deleted has its state marked done instead, so that no
+// later repair writes it again.
+void ForgetKeptFile(const std::string& target, const std::function<void()>& pump) {
+  const std::string state = RewriteStateFileName(target);
+  const std::string kept = RewriteFileName(target);
+  if (FileExists(kept) && RemoveFile(kept)) {
+    RewriteState done;
+    done.done = true;
+    (void)WriteStateFile(state, done, pump);
+    return;
+  }
+  if (FileExists(state)) (void)RemoveFile(state);
+}
+
+}  // namespace
 
 std::error_code ReplacementFile::Open(const std::string& target, NewFileAccess access) {
   target_ = target;
@@ -62,23 +92,39 @@ std::error_code ReplacementFile::Commit() {
 std::error_code ReplacementFile::CommitInPlace() {
   if (!rename_refused_ || path_.empty()) return error_ ? error_ : std::make_error_code(std::errc::io_error);
   rename_refused_ = false;
+  Result<std::string> wanted = ReadWholeFile(path_);
+  if (!wanted) return error_ = wanted.error();
+  Result<std::string> now = ReadWholeFile(target_);
+  if (!now) return error_ = now.error();
+  // Old bytes that the new content begins with are never written again.
+  const std::uint64_t from = wanted->compare(0, now->size(), *now) == 0 ? now->size() : 0;
   const std::string kept = RewriteFileName(target_);
-  // The kept file must outlive a crash from the moment the target is
-  // touched: its new name reaches the disk first.
-  if (std::error_code e = RenameReplace(path_, kept, pump_)) return error_ = e;
+  const std::string state = RewriteStateFileName(target_);
+  if (std::error_code e = WriteStateFile(state, DescribeFile(*now), pump_)) {
+    if (FileExists(state)) (void)RemoveFile(state);
+    return error_ = e;
+  }
+  // The kept file and the state must outlive a crash from the moment the
+  // target is touched: their names reach the disk first.
+  if (std::error_code e = RenameReplace(path_, kept, pump_)) {
+    (void)RemoveFile(state);
+    return error_ = e;
+  }
   path_.clear();
   if (std::error_code e = SyncFolderOf(kept, pump_)) {
     (void)RemoveFile(kept);
+    (void)RemoveFile(state);
     return error_ = e;
   }
   bool touched = false;
-  if (std::error_code e = RewriteInPlace(kept, target_, pump_, touched)) {
-    if (!touched) (void)RemoveFile(kept);
+  if (std::error_code e = WriteInPlace(*wanted, from, target_, pump_, touched)) {
+    if (!touched) {
+      (void)RemoveFile(kept);
+      (void)RemoveFile(state);
+    }
     return error_ = e;
   }
-  // One that cannot go now is cleared by the next pass's repair, which
-  // finds the target complete.
-  (void)RemoveFile(kept);
+  ForgetKeptFile(target_, pump_);
   error_.clear();
   return {};
 }
@@ -103,53 +149,77 @@ void ReplacementFile::WriteOut() {
 }
 
 std::string RewriteFileName(const std::string& target) { return target + ".rewrite"; }
+std::string RewriteStateFileName(const std::string& target) { return target + ".rewrite-state"; }
 
-std::error_code RewriteInPlace(const std::string& source, const std::string& target,
-                               const std::function<void()>& pump, bool& touched) {
+std::error_code WriteInPlace(std::string_view wanted, std::uint64_t from, const std::string& target,
+                             const std::function<void()>& pump, bool& touched) {
   touched = false;
-  Result<File> in = File::OpenRead(source);
-  if (!in) return in.error();
   Result<File> out = File::OpenWriteExisting(target);
   if (!out) return out.error();
+  if (std::error_code e = out->Seek(from)) return e;
   touched = true;
   constexpr std::size_t kPiece = 1 << 20;
-  auto buffer = std::make_unique<char[]>(kPiece);
-  std::uint64_t written = 0;
-  for (;;) {
-    const Result<std::size_t> got = in->Read(buffer.get(), kPiece);
-    if (!got) return got.error();
-    if (*got == 0) break;
-    if (std::error_code e = out->WriteAll(std::string_view(buffer.get(), *got))) return e;
-    written += *got;
+  for (std::size_t at = static_cast<std::size_t>(from); at < wanted.size(); at += kPiece) {
+    if (std::error_code e = out->WriteAll(wanted.substr(at, kPiece))) return e;
     if (pump) pump();
   }
-  if (std::error_code e = out->SetSize(written)) return e;
+  if (std::error_code e = out->SetSize(wanted.size())) return e;
   if (std::error_code e = out->Flush()) return e;
   if (std::error_code e = out->Sync(pump)) return e;
   return out->Close();
 }
 
-std::error_code RepairInterruptedRewrite(const std::string& target, const std::function<void()>& pump) {
+RepairResult RepairInterruptedRewrite(const std::string& target, const std::function<void()>& pump) {
+  using Outcome = RepairResult::Outcome;
   const std::string kept = RewriteFileName(target);
-  if (!FileExists(kept)) return {};
-  Result<std::string> wanted = ReadWholeFile(kept);
-  if (!wanted) return wanted.error();
-  if (FileExists(target)) {
-    Result<std::string> now = ReadWholeFile(target);
-    if (!now) return now.error();
-    // Complete already (what the host added since may follow): nothing to mend.
-    if (now->size() >= wanted->size() && now->compare(0, wanted->size(), *wanted) == 0) {
-      (void)RemoveFile(kept);
-      return {};
-    }
+  const std::string stateFile = RewriteStateFileName(target);
+  if (!FileExists(kept)) {
+    if (FileExists(stateFile)) (void)RemoveFile(stateFile);
+    return {};
   }
-  std::error_code e = RenameReplace(kept, target, pump);
-  if (!e) return SyncFolderOf(target, pump);
-  if (!IsHeldRefusal(e, target)) return e;
-  bool touched = false;
-  if ((e = RewriteInPlace(kept, target, pump, touched))) return e;
-  (void)RemoveFile(kept);
-  return {};
+  // Without a state (left by an older program, or unreadable as one), the
+  // rule is the narrowest: only a cut write past the old end is mended.
+  std::optional<RewriteState> state;
+  if (FileExists(stateFile)) {
+    Result<std::string> text = ReadWholeFile(stateFile);
+    if (!text) return {Outcome::kNothingToMend, text.error()};
+    state = ParseRewriteState(*text);
+  }
+  if (state && state->done) {
+    ForgetKeptFile(target, pump);
+    return {Outcome::kWholeAlready, {}};
+  }
+  Result<std::string> wanted = ReadWholeFile(kept);
+  if (!wanted) return {Outcome::kNothingToMend, wanted.error()};
+  std::string now;
+  const bool exists = FileExists(target);
+  if (exists) {
+    Result<std::string> bytes = ReadWholeFile(target);
+    if (!bytes) return {Outcome::kNothingToMend, bytes.error()};
+    now = std::move(*bytes);
+  }
+  if (exists && now == *wanted) {
+    ForgetKeptFile(target, pump);
+    return {Outcome::kWholeAlready, {}};
+  }
+  if ((exists || !state) && CouldBeLeftByTheWrite(state, *wanted, now)) {
+    std::error_code e = RenameReplace(kept, target, pump);
+    if (!e) {
+      if ((e = SyncFolderOf(target, pump))) return {Outcome::kMended, e};
+      ForgetKeptFile(target, pump);
+      return {Outcome::kMended, {}};
+    }
+    if (!IsHeldRefusal(e, target)) return {Outcome::kNothingToMend, e};
+    std::size_t same = 0;
+    while (same < now.size() && same < wanted->size() && now[same] == (*wanted)[same]) ++same;
+    bool touched = false;
+    if ((e = WriteInPlace(*wanted, same, target, pump, touched))) return {Outcome::kNothingToMend, e};
+    ForgetKeptFile(target, pump);
+    return {Outcome::kMended, {}};
+  }
+  const bool whole = now.compare(0, wanted->size(), *wanted) == 0 && now.size() >= wanted->size();
+  ForgetKeptFile(target, pump);
+  return {whole ? Outcome::kWholeAlready : Outcome::kChangedSince, {}};
 }
 
 }  // namespace mimozabs

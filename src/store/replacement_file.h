@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -48,12 +49,18 @@ class ReplacementFile {
   bool RenameRefused() const { return rename_refused_; }
 
   // The fallback for a target that a holder keeps from being replaced but
-  // lets us write (one that shares reading and writing, not deletion): the
-  // complete new file is renamed to RewriteFileName(target) and kept there,
-  // its bytes are written over the target's from its start, the target is
-  // cut to their length and forced to the disk, and only then is the kept
-  // file deleted. A failure before the target is touched leaves it as it
-  // was and removes the kept file; one after it leaves the kept file for
+  // lets us write (one that shares reading and writing, not deletion). What
+  // the target is now (its length and hashes, RewriteStateFileName) goes to
+  // the disk, the complete new file is renamed to RewriteFileName(target)
+  // and kept there, and then only what must change is written in place:
+  // when the target's bytes stand unchanged at the start of the new content
+  // (a data file whose lines end in CR LF), just the bytes after them, so
+  // that a reader or a kill sees the old bytes whole; else the whole new
+  // content from the start, the target cut to its length. The target is
+  // forced to the disk before the kept file goes; a kept file that cannot
+  // be deleted then has its state marked done, so that it is never written
+  // again. A failure before the target is touched leaves it as it was and
+  // removes the kept file; one after it leaves the kept file for
   // RepairInterruptedRewrite, as a kill does.
   std::error_code CommitInPlace();
 
@@ -79,20 +86,35 @@ class ReplacementFile {
 };
 
 // Where CommitInPlace keeps the complete new content while it writes the
-// target in place: target + ".rewrite".
+// target in place: target + ".rewrite"; and what the target was when that
+// write began: target + ".rewrite-state" (store/rewrite_state.h).
 std::string RewriteFileName(const std::string& target);
+std::string RewriteStateFileName(const std::string& target);
 
-// Writes the bytes of `source` over `target` from its start, cuts `target`
-// to their length and forces it to the disk. `touched` tells whether the
-// target was opened for writing (and so may differ from before).
-std::error_code RewriteInPlace(const std::string& source, const std::string& target,
-                               const std::function<void()>& pump, bool& touched);
+// Writes the bytes of `wanted` from `from` on over `target` at the same
+// place, cuts `target` to the length of `wanted` and forces it to the disk.
+// `touched` tells whether a byte of the target may have changed.
+std::error_code WriteInPlace(std::string_view wanted, std::uint64_t from, const std::string& target,
+                             const std::function<void()>& pump, bool& touched);
 
-// Mends a target whose in-place rewrite was cut short (a kill, a power cut,
-// a failing write): when RewriteFileName(target) exists and the target does
-// not begin with all of its bytes, the kept file replaces the target (by a
-// rename, or in place when a holder refuses that); then the kept file goes.
-// An error leaves the kept file for a later try.
-std::error_code RepairInterruptedRewrite(const std::string& target, const std::function<void()>& pump);
+struct RepairResult {
+  enum class Outcome {
+    kNothingToMend,  // no kept file (a stale state file is removed)
+    kMended,         // the target was what the cut write left: it is the kept content now
+    kWholeAlready,   // the target holds the kept content (perhaps with lines after it)
+    kChangedSince,   // the target was changed since the write began: left alone
+  };
+  Outcome outcome = Outcome::kNothingToMend;
+  std::error_code error;  // the kept file stays for a later try
+};
+
+// Mends a target whose in-place write was cut short (a kill, a power cut, a
+// failing write), when RewriteFileName(target) exists: a target still as the
+// write found it, or as the write can have left it (CouldBeLeftByTheWrite),
+// becomes the kept content (by a rename followed by a sync of the folder, or
+// in place when a holder refuses that); any other target is left as it is.
+// Then the kept file and its state go (a failure to delete them is not an
+// error: a later repair finds the target whole, or its state done).
+RepairResult RepairInterruptedRewrite(const std::string& target, const std::function<void()>& pump);
 
 }  // namespace mimozabs

@@ -20,7 +20,10 @@ struct XmltvFileStatus {
 // reader, and a crash, only ever see the old file or the whole new one. A new
 // file gets the usual mode of a new file, so that a media server running as
 // another user can read it; a file that is there keeps its mode. On failure
-// the old file stays as it was and no new file is left. `pump` runs while the
+// the old file stays as it was and no new file is left; the error names
+// `path`. A holder that shares writing but keeps the file from being
+// replaced gets it written in place (ReplacementFile::CommitInPlace), and an
+// in-place write cut short by a kill is mended first. `pump` runs while the
 // disk works.
 XmltvFileStatus WriteXmltvFile(const std::string& path, std::string_view document,
                                const std::function<void()>& pump);

@@ -283,18 +283,25 @@ std::vector<std::string> CheckRun(const ChildReport& report, const Outcome& o,
   } else {
     // A station file that could not be written does not end the pass: one
     // error line for each such file.
+    // Nor does a data file (or the intermediate file) that fails in the
+    // merge: one error line that names it and the system's error.
     int conversionLines = 0;
     int stationLines = 0;
+    int mergeLines = 0;
     for (const std::string& error : errors) {
       if (Contains(error, "/tvconvert.")) {
         ++conversionLines;
       } else if (Contains(error, "/tvchdata.")) {
         ++stationLines;
+      } else if (Contains(error, "/tvdata0.csv: ") || Contains(error, "/mimozabsd.dat: ")) {
+        ++mergeLines;
+        if (!Contains(error, ": 入出力エラーが起きました (C.ERROR)")) problem("a merge error line without the system's error: " + error);
       } else {
         problem("an error line without an escaped error: " + error);
       }
     }
     if (conversionLines > 1 || stationLines > 1) problem("a station file's failure logged more than once");
+    if (mergeLines > 1) problem("a merge failure logged more than once");
     if (missing > 1 && !defaulted) problem(std::to_string(missing) + " log lines missing");
   }
 

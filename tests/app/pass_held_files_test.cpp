@@ -159,9 +159,47 @@ TEST_F(PassHeldFilesTest, ADataFileHeldByAReaderThatSharesWritingGetsEveryRow) {
   }
 }
 
-TEST_F(PassHeldFilesTest, ADataFileHeldByAReaderThatSharesOnlyReadingKeepsItsBytesWithOneErrorLine) {
+// A holder that does not let the data file be written (sharing reading
+// only), nor read (sharing writing only, or nothing): the old bytes stay,
+// and one error line names the file and says why.
+TEST_F(PassHeldFilesTest, ADataFileHeldWithoutWriteSharingKeepsItsBytesWithOneErrorLine) {
+  const struct {
+    const char* name;
+    Sharing sharing;
+  } holders[] = {{"read", Sharing::kRead}, {"write", Sharing::kWrite}, {"nothing", Sharing::kNone}};
+  for (const auto& h : holders) {
+    SCOPED_TRACE(std::string("shares ") + h.name);
+    Host host;
+    Prepare(host);
+    const std::string old = host.Read("tvdata0.csv");
+    {
+      FileHolder holder(host.Path("tvdata0.csv"), h.sharing);
+      ASSERT_TRUE(holder.Holding());
+      RunPass(host);
+    }
+    EXPECT_EQ(host.Read("tvdata0.csv"), old);
+    ExpectSameFiles(host, {"tvconvert.csv", "tvchdata.csv"});
+    const std::vector<std::string> errors = host.ErrorLines();
+    ASSERT_EQ(errors.size(), 1u);
+    // The whole path as the system writes it, and why.
+    EXPECT_EQ(errors[0].rfind("ytk.log: " + FullPath(host.Path("tvdata0.csv")) + ": ", 0), 0u) << errors[0];
+    EXPECT_GT(errors[0].size(), ("ytk.log: " + FullPath(host.Path("tvdata0.csv")) + ":  (C.ERROR)").size())
+        << "no reason: " << errors[0];
+    std::printf("the error line (shares %s): %s\n", h.name, errors[0].c_str());
+    ExpectNoLeftovers(host);
+  }
+}
+
+// Two data sets take BS and the first one's file is held: the second still
+// gets every row, and the one error line names the first.
+TEST_F(PassHeldFilesTest, OneHeldDataFileCostsOnlyItsOwnDataSet) {
   Host host;
   Prepare(host);
+  WriteFileBytes(host.Path("ytk.ini"),
+                 "[TSetup]\r\nNoDLLAfterDays_Text=1\r\nmimozabs_site_base=" + site_->Base() +
+                     "\r\n[TSetup.DataList_Items]\r\nCount=2\r\n[DataSet 0]\r\nArea BSD=True\r\n"
+                     "[DataSet 1]\r\nArea BSD=True\r\n");
+  WriteFileBytes(host.Path("tvdata1.csv"), host.Read("tvdata0.csv"));
   const std::string old = host.Read("tvdata0.csv");
   {
     FileHolder holder(host.Path("tvdata0.csv"), Sharing::kRead);
@@ -169,12 +207,12 @@ TEST_F(PassHeldFilesTest, ADataFileHeldByAReaderThatSharesOnlyReadingKeepsItsByt
     RunPass(host);
   }
   EXPECT_EQ(host.Read("tvdata0.csv"), old);
-  ExpectSameFiles(host, {"tvconvert.csv", "tvchdata.csv"});
+  EXPECT_TRUE(host.Read("tvdata1.csv") == Reference().Read("tvdata0.csv"))
+      << host.Read("tvdata1.csv").size() << " bytes, the pass without the holder gave "
+      << Reference().Read("tvdata0.csv").size();
   const std::vector<std::string> errors = host.ErrorLines();
   ASSERT_EQ(errors.size(), 1u);
-  // The whole path as the system writes it, and why.
   EXPECT_EQ(errors[0].rfind("ytk.log: " + FullPath(host.Path("tvdata0.csv")) + ": ", 0), 0u) << errors[0];
-  std::printf("the error line: %s\n", errors[0].c_str());
   ExpectNoLeftovers(host);
 }
 
@@ -361,6 +399,35 @@ TEST_F(PassHeldFilesTest, AHolderThatLetsGoDuringTheRetriesCostsNothing) {
   });
   EXPECT_GE(since, 20) << "the pass never waited for the holder";
   holder.reset();
+  ExpectAsWithoutTheHolder(host);
+}
+
+// A virus scanner that holds the pass's own intermediate file for 15 s from
+// the moment it first appears (sharing reading and writing, not deletion,
+// so that the file cannot be replaced meanwhile): the pass waits for it and
+// loses no row. The waits here are a fifth: 3 s of holding.
+TEST_F(PassHeldFilesTest, TheIntermediateFileHeldFifteenSecondsByAScannerLosesNoRow) {
+  Host host;
+  Prepare(host);
+  const std::string intermediate = host.temp + "/mimozabsd.dat";
+  std::optional<FileHolder> scanner;
+  std::optional<steady_clock::time_point> since;
+  bool released = false;
+  RunPass(host, [&](Pass&, testing::FakeView& view) {
+    view.onPump = [&] {
+      if (!since && std::filesystem::exists(portable::PathOf(intermediate))) {
+        scanner.emplace(intermediate, Sharing::kReadWrite);
+        if (scanner->Holding()) since = steady_clock::now();
+      }
+      if (since && !released && steady_clock::now() - *since > seconds(15) / 5) {
+        scanner.reset();
+        released = true;
+      }
+    };
+  });
+  scanner.reset();
+  ASSERT_TRUE(since.has_value()) << "the scanner never held the file";
+  EXPECT_TRUE(released) << "the pass did not wait for the scanner";
   ExpectAsWithoutTheHolder(host);
 }
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "platform/error_text.h"
+#include "platform/fault.h"
 #include "platform/files.h"
 #include "platform/held_files.h"
 #include "platform/scratch_folder.h"
@@ -63,6 +65,55 @@ TEST(HeldFileRetry, AStopGivesUpTheWaitAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
+TEST(HeldFileRetry, AStopGivesUpAWaitWithoutAPumpToo) {
+  HeldFileWait wait({}, [] { return true; });
+  int calls = 0;
+  EXPECT_EQ(RetryWhileHeld("x", [&] { ++calls; return Busy(); }), Busy());
+  EXPECT_EQ(calls, 1) << "the wait went on after the stop";
+}
+
+// The calls of one operation the user sees share one budget of waits.
+TEST(HeldFileRetry, OneOperationWaitsOnceOverAllItsCalls) {
+  HeldFileWait wait({}, {}, 1000);
+  const int tries = static_cast<int>(kHeldFileWaits.size()) + 1;
+  int calls = 0;
+  {
+    HeldFileBudget operation;
+    EXPECT_EQ(RetryWhileHeld("x", [&] { ++calls; return Busy(); }), Busy());
+    EXPECT_EQ(calls, tries);
+    calls = 0;
+    EXPECT_EQ(RetryWhileHeld("y", [&] { ++calls; return Busy(); }), Busy());
+    EXPECT_EQ(calls, 1) << "a second call of the operation waited again";
+  }
+  calls = 0;
+  EXPECT_EQ(RetryWhileHeld("y", [&] { ++calls; return Busy(); }), Busy());
+  EXPECT_EQ(calls, tries) << "the next operation has a budget of its own";
+}
+
+// A copy whose source is held for a while and whose destination cannot be
+// replaced: the open's retries and the rename's together are one budget.
+TEST(HeldFileRetry, ACopyWaitsOnceForItsOpenAndItsRename) {
+  ScratchFolder folder;
+  folder.Write("from.csv", "new");
+  folder.Write("to.csv", "old");
+  std::optional<FileHolder> source;
+  source.emplace(folder / "from.csv", Sharing::kNone);
+  FileHolder destination(folder / "to.csv", Sharing::kRead);
+  ASSERT_TRUE(source->Holding() && destination.Holding());
+  int pumps = 0;
+  HeldFileWait wait([&] { if (++pumps == 3) source.reset(); }, {}, 1000);
+  EXPECT_TRUE(CopyFile(folder / "from.csv", folder / "to.csv", CopyMode::kReplace));
+  EXPECT_EQ(folder.Read("to.csv"), "old");
+  EXPECT_GE(pumps, 3);
+#ifndef _WIN32
+  // The refusals since the source was let go (the stand-in counts from
+  // there): the rename's, fewer than a whole budget's eight tries, as the
+  // open spent the first waits.
+  EXPECT_LT(fault::HeldRefusals(), kHeldFileWaits.size() + 1);
+  EXPECT_GE(fault::HeldRefusals(), 1u);
+#endif
+}
+
 TEST(HeldFileRetry, AnotherThreadWaitsWithoutPumping) {
   std::atomic<int> pumps{0};
   HeldFileWait wait([&] { ++pumps; }, {}, 100);
@@ -99,6 +150,7 @@ TEST(HeldFileRetry, WhatEachSharingLetsThrough) {
   };
   const Case cases[] = {{Sharing::kReadWrite, true, true, false},
                         {Sharing::kRead, true, false, false},
+                        {Sharing::kWrite, false, true, false},
                         {Sharing::kNone, false, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.sharing));

@@ -5,7 +5,10 @@
 // the fault seam's stand-in (support/file_holder.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "platform/codec.h"
 #include "platform/error_text.h"
@@ -14,6 +17,7 @@
 #include "platform/held_files.h"
 #include "store/merge_fixture.h"
 #include "store/replacement_file.h"
+#include "store/rewrite_state.h"
 #include "support/file_holder.h"
 
 namespace mimozabs {
@@ -153,99 +157,300 @@ TEST_F(HeldMerge, ADataFileMarkedReadOnlyIsNeverWritten) {
   EXPECT_EQ(SjisToUtf8(result.message), FullPath(Data()) + SjisToUtf8(Sj(u8": 読み取り専用のため書き込みません")));
   EXPECT_EQ(ReadBytes(Data()), old);
   EXPECT_EQ(folder_.Names(), (std::set<std::string>{"tvdata0.csv", "mimozabsd.dat"}));
+  // Nor mended: a torn file marked read-only keeps its kept copy, one error
+  // line, whether or not its data set takes BS.
+  for (const bool takes : {true, false}) {
+    settings_.takesBS = takes ? std::set<int>{0} : std::set<int>{};
+    const std::string torn = old.substr(0, old.size() - 7);
+    ASSERT_TRUE(testing::MarkReadOnly(Data(), false));
+    WriteBytes(Data(), torn);
+    WriteBytes(Kept(), old);
+    ASSERT_TRUE(testing::MarkReadOnly(Data(), true));
+    const MergeResult again = Run();
+    ASSERT_TRUE(testing::MarkReadOnly(Data(), false));
+    EXPECT_EQ(again.errors.size(), 1u);
+    EXPECT_EQ(ReadBytes(Data()), torn);
+    EXPECT_TRUE(Exists(Kept()));
+    std::filesystem::remove(Kept());
+  }
 }
 
 // The kept new content mends a data file that a kill cut short during the
-// in-place write, and only then.
-TEST_F(HeldMerge, TheNextMergeMendsADataFileCutShortInPlace) {
-  const std::string complete = Header() + Rows(40, "old") + Rows(3);
+// in-place write, and only then: a data file that the host changed since
+// is left alone.
+TEST_F(HeldMerge, TheNextMergeMendsOnlyWhatTheCutWriteLeft) {
+  // CR LF: the write appends after the old bytes; LF: it rewrites them all
+  // (the old file long enough for several blocks of the state's hashes).
+  const std::string crlfOld = Header() + Rows(40, "old");
+  std::string lfOld;
+  for (const char c : Header() + Rows(6000, "lf")) {
+    if (c != '\r') lfOld += c;
+  }
+  const std::string crlfNew = crlfOld + Rows(3);
+  const std::string lfNew = Header() + Rows(6000, "lf") + Rows(3);
+  ASSERT_GT(lfOld.size(), 3u * 65536);
+  using Outcome = RepairResult::Outcome;
   struct Case {
     const char* name;
-    std::optional<std::string> data;
-    std::string after;
+    std::string old;
+    std::string kept;
+    std::optional<std::string> data;  // nullopt: missing
+    Outcome outcome;
+    bool withState = true;
   };
+  const std::string host = Header() + Rows(2, "host");
+  std::string lfLaterBlockChanged = lfNew.substr(0, 1000) + lfOld.substr(1000);
+  lfLaterBlockChanged[lfLaterBlockChanged.size() - 5] = 'X';
   const Case cases[] = {
-      {"cut in the old part", complete.substr(0, 100) + (Header() + Rows(40, "old")).substr(100, 50), complete},
-      {"new bytes over an old tail", complete.substr(0, complete.size() - 30) + "ld tail", complete},
-      {"complete, the kept file left", complete, complete},
-      {"complete, then the host added a line", complete + "host\r\n", complete + "host\r\n"},
-      {"missing", std::nullopt, complete},
+      {"untouched", crlfOld, crlfNew, crlfOld, Outcome::kMended},
+      {"cut in the new rows", crlfOld, crlfNew, crlfNew.substr(0, crlfOld.size() + 30), Outcome::kMended},
+      {"complete, the kept file left", crlfOld, crlfNew, crlfNew, Outcome::kWholeAlready},
+      {"complete, then the host added a line", crlfOld, crlfNew, crlfNew + "host\r\n", Outcome::kWholeAlready},
+      {"rewritten by the host", crlfOld, crlfNew, host, Outcome::kChangedSince},
+      {"cut, then the host added a line", crlfOld, crlfNew, crlfNew.substr(0, crlfOld.size() + 30) + "host\r\n",
+       Outcome::kChangedSince},
+      {"removed by the host", crlfOld, crlfNew, std::nullopt, Outcome::kChangedSince},
+      {"LF, untouched", lfOld, lfNew, lfOld, Outcome::kMended},
+      {"LF, cut in the first block", lfOld, lfNew, lfNew.substr(0, 1000) + lfOld.substr(1000), Outcome::kMended},
+      {"LF, cut in a later block", lfOld, lfNew, lfNew.substr(0, 200000) + lfOld.substr(200000), Outcome::kMended},
+      {"LF, cut past the old end", lfOld, lfNew, lfNew.substr(0, lfOld.size() + 10), Outcome::kMended},
+      {"LF, a later block changed", lfOld, lfNew, lfLaterBlockChanged, Outcome::kChangedSince},
+      {"no state, cut past the old end", crlfOld, crlfNew, crlfNew.substr(0, crlfNew.size() - 9), Outcome::kMended,
+       false},
+      {"no state, the old bytes changed", lfOld, lfNew, lfNew.substr(0, 1000) + lfOld.substr(1000),
+       Outcome::kChangedSince, false},
+      {"no state, missing", crlfOld, crlfNew, std::nullopt, Outcome::kMended, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(Data());
-    if (c.data) WriteBytes(Data(), *c.data);
-    WriteBytes(Kept(), complete);
     for (const bool held : {false, true}) {
       if (held && !c.data) continue;
       SCOPED_TRACE(held ? "held (read, write)" : "not held");
+      std::filesystem::remove(Data());
       if (c.data) WriteBytes(Data(), *c.data);
-      WriteBytes(Kept(), complete);
+      WriteBytes(Kept(), c.kept);
+      if (c.withState) WriteBytes(RewriteStateFileName(Data()), FormatRewriteState(DescribeFile(c.old)));
       std::optional<FileHolder> holder;
       if (held) holder.emplace(Data(), Sharing::kReadWrite);
       HeldFileWait wait({}, {}, 50);
-      EXPECT_FALSE(RepairInterruptedRewrite(Data(), {}));
+      const RepairResult repair = RepairInterruptedRewrite(Data(), {});
       holder.reset();
-      EXPECT_EQ(ReadBytes(Data()), c.after);
+      EXPECT_FALSE(repair.error);
+      EXPECT_EQ(static_cast<int>(repair.outcome), static_cast<int>(c.outcome));
+      const std::optional<std::string> after =
+          c.outcome == Outcome::kMended ? std::optional<std::string>(c.kept) : c.data;
+      EXPECT_EQ(Exists(Data()), after.has_value());
+      if (after) {
+        EXPECT_TRUE(ReadBytes(Data()) == *after) << ReadBytes(Data()).size() << " bytes";
+      }
       EXPECT_FALSE(Exists(Kept()));
+      EXPECT_FALSE(Exists(RewriteStateFileName(Data())));
     }
   }
-  // In a merge: the mended file's lines are the old ones.
-  WriteBytes(Data(), complete.substr(0, 77));
-  WriteBytes(Kept(), complete);
-  WriteBytes(Intermediate(), Header() + Rows(1, "next"));
-  EXPECT_EQ(Run().outcome, Outcome::kCompleted);
-  EXPECT_EQ(ReadBytes(Data()), complete + Rows(1, "next"));
+  // A state marked done (the kept file's deletion failed after a good
+  // write): never written again, whatever the data file holds.
+  WriteBytes(Data(), crlfOld);
+  WriteBytes(Kept(), crlfNew);
+  RewriteState done;
+  done.done = true;
+  WriteBytes(RewriteStateFileName(Data()), FormatRewriteState(done));
+  EXPECT_EQ(RepairInterruptedRewrite(Data(), {}).outcome, Outcome::kWholeAlready);
+  EXPECT_EQ(ReadBytes(Data()), crlfOld);
   EXPECT_EQ(folder_.Names(), (std::set<std::string>{"tvdata0.csv"}));
+
+  // In a merge: the mended file's lines are the old ones; a data set that no
+  // longer takes BS is mended too.
+  WriteBytes(Data(), crlfNew.substr(0, crlfOld.size() + 77));
+  WriteBytes(Kept(), crlfNew);
+  WriteBytes(RewriteStateFileName(Data()), FormatRewriteState(DescribeFile(crlfOld)));
+  WriteBytes(Intermediate(), Header() + Rows(1, "next"));
+  EXPECT_EQ(Run().outcome, MergeResult::Outcome::kCompleted);
+  EXPECT_EQ(ReadBytes(Data()), crlfNew + Rows(1, "next"));
+  EXPECT_EQ(folder_.Names(), (std::set<std::string>{"tvdata0.csv"}));
+  settings_.takesBS = {};
+  WriteBytes(Data(), crlfNew.substr(0, crlfOld.size() + 77));
+  WriteBytes(Kept(), crlfNew);
+  WriteBytes(RewriteStateFileName(Data()), FormatRewriteState(DescribeFile(crlfOld)));
+  EXPECT_EQ(Run().outcome, MergeResult::Outcome::kCompleted);
+  EXPECT_EQ(ReadBytes(Data()), crlfNew);
+  EXPECT_EQ(folder_.Names(), (std::set<std::string>{"tvdata0.csv"}));
+}
+
+// A reader of the data file during an in-place write of a CR LF file sees
+// the old bytes whole at every moment, followed by some of the new rows;
+// the new rows cross a piece of the write (1 MB).
+TEST_F(HeldMerge, AReaderDuringTheInPlaceWriteSeesTheOldRowsWhole) {
+  std::string old = Header();
+  while (old.size() < (3u << 19)) old += Rows(100, "old");  // 1.5 MB
+  std::string rows;
+  while (rows.size() < (3u << 19)) rows += Rows(100, "new");
+  Prepare(old, Header() + rows);
+  const std::string complete = old + rows;
+  FileHolder holder(Data(), Sharing::kReadWrite);
+  ASSERT_TRUE(holder.Holding());
+  int looks = 0, partial = 0;
+  view_.onPump = [&](int) {
+    if (!Exists(Kept())) return;
+    ++looks;
+    const std::string now = ReadBytes(Data());
+    EXPECT_EQ(now.compare(0, old.size(), old), 0) << "old bytes changed during the write";
+    EXPECT_EQ(complete.compare(0, now.size(), now), 0) << "bytes that are not the new rows";
+    if (now.size() > old.size() && now.size() < complete.size()) ++partial;
+  };
+  const MergeResult result = Run();
+  holder.Release();
+  EXPECT_EQ(result.outcome, Outcome::kCompleted) << SjisToUtf8(result.message);
+  EXPECT_TRUE(ReadBytes(Data()) == complete);
+  EXPECT_GT(partial, 0) << "the reader never looked in the middle of the write (" << looks << " looks)";
+  EXPECT_EQ(folder_.Names(), (std::set<std::string>{"tvdata0.csv"}));
+}
+
+// The order that makes the in-place write outlive a power cut, in the calls
+// of one run (as a fail-at-every-call loop names them, one per run): the
+// state written and the kept copy's folder synced before the target is
+// touched (its seek), and the target synced before the kept copy goes.
+void ExpectDurableInPlaceOrder(const std::vector<std::string>& calls) {
+  using Iterator = std::vector<std::string>::const_iterator;
+  const Iterator seek = std::find(calls.begin(), calls.end(), "seek");
+  ASSERT_NE(seek, calls.end()) << "no in-place write";
+  const Iterator rename = std::find(std::make_reverse_iterator(seek), calls.rend(), "rename").base() - 1;
+  ASSERT_TRUE(rename >= calls.begin() && *rename == "rename") << "no rename to the kept copy";
+  EXPECT_NE(std::find(rename, seek, "sync folder"), seek) << "the kept copy's folder is not synced before the write";
+  const Iterator stateWrite = std::find(std::make_reverse_iterator(rename), calls.rend(), "write").base() - 1;
+  ASSERT_TRUE(stateWrite >= calls.begin() && *stateWrite == "write") << "no state written";
+  EXPECT_NE(std::find(stateWrite, rename, "sync"), rename) << "the state is not synced before the kept copy is made";
+  const Iterator cut = std::find(seek, calls.end(), "set size");
+  const Iterator remove = std::find(cut, calls.end(), "remove");
+  ASSERT_NE(remove, calls.end()) << "the kept copy never goes";
+  EXPECT_NE(std::find(cut, remove, "sync"), remove) << "the in-place write is not synced before the kept copy goes";
 }
 
 // Every file call of a merge that falls back to the in-place write fails in
 // turn: the data file is its old bytes or the complete new ones, or the
-// kept copy is there and the next merge's repair makes it complete.
+// kept copy is there and the next merge's repair makes it complete. A CR LF
+// data file gets the new rows after its old bytes, an LF one is rewritten
+// whole; both in the order that outlives a power cut.
 TEST_F(HeldMerge, FailingAtEveryCallOfTheInPlaceWriteLosesNothing) {
-  const std::string old = "a\nb\r\n" + Header() + Rows(3000, "old");  // more than one piece
-  const std::string intermediate = Header() + Rows(200);
-  const std::string complete = Replacing(old, intermediate);
-  int torn = 0;
-  std::uint64_t n = 1;
-  for (;; ++n) {
-    SCOPED_TRACE("n=" + std::to_string(n));
-    std::filesystem::remove(Kept());
-    Prepare(old, intermediate);
-    std::optional<FileHolder> holder;
-    holder.emplace(Data(), Sharing::kReadWrite);
-    fault::FailAt(n);
-    const MergeResult result = Run();
-    const bool fired = fault::Fired();
-    fault::FailAt(0);
-    holder.reset();
-    const std::string now = ReadBytes(Data());
-    if (Exists(Kept())) {
-      // Complete already when only the kept copy's deletion failed.
-      if (now != complete) {
-        ++torn;
-        EXPECT_NE(result.outcome, Outcome::kCompleted);
+  const struct {
+    const char* name;
+    std::string old;
+  } starts[] = {
+      {"CR LF", Header() + Rows(30000, "old")},     // more than one piece
+      {"LF", "a\nb\r\n" + Header() + Rows(3000, "old")},
+  };
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.name);
+    const std::string& old = start.old;
+    const std::string intermediate = Header() + Rows(200);
+    const std::string complete = Replacing(old, intermediate);
+    int torn = 0;
+    std::vector<std::string> calls;
+    std::uint64_t n = 1;
+    for (;; ++n) {
+      SCOPED_TRACE("n=" + std::to_string(n));
+      std::filesystem::remove(Kept());
+      Prepare(old, intermediate);
+      std::optional<FileHolder> holder;
+      holder.emplace(Data(), Sharing::kReadWrite);
+      fault::FailAt(n);
+      const MergeResult result = Run();
+      const bool fired = fault::Fired();
+      calls.emplace_back(fault::FiredOperation());
+      fault::FailAt(0);
+      holder.reset();
+      const std::string now = ReadBytes(Data());
+      if (Exists(Kept())) {
+        // Complete already when only the kept copy's deletion failed.
+        if (now != complete) {
+          ++torn;
+          EXPECT_NE(result.outcome, Outcome::kCompleted);
+          EXPECT_FALSE(result.errors.empty());
+        }
+        EXPECT_FALSE(RepairInterruptedRewrite(Data(), {}).error);
+        EXPECT_EQ(ReadBytes(Data()), complete);
+      } else {
+        EXPECT_TRUE(now == old || now == complete) << now.size() << " bytes";
+        if (now != complete) {
+          EXPECT_NE(result.outcome, Outcome::kCompleted);
+        }
       }
-      EXPECT_FALSE(RepairInterruptedRewrite(Data(), {}));
-      EXPECT_EQ(ReadBytes(Data()), complete);
-    } else {
-      EXPECT_TRUE(now == old || now == complete) << now.size() << " bytes";
-      if (now != complete) {
-        EXPECT_NE(result.outcome, Outcome::kCompleted);
+      // A state file whose kept file went is stale; the next repair removes it.
+      if (!Exists(Kept()) && Exists(RewriteStateFileName(Data()))) {
+        EXPECT_EQ(RepairInterruptedRewrite(Data(), {}).outcome, RepairResult::Outcome::kNothingToMend);
+        EXPECT_EQ(ReadBytes(Data()), now);
       }
+      for (const std::string& name : folder_.Names()) {
+        EXPECT_TRUE(name == "tvdata0.csv" || name == "mimozabsd.dat") << name;
+      }
+      if (!fired) {
+        EXPECT_EQ(result.outcome, Outcome::kCompleted);
+        calls.pop_back();
+        break;
+      }
+      ASSERT_LT(n, 1000u);
     }
-    for (const std::string& name : folder_.Names()) {
-      EXPECT_TRUE(name == "tvdata0.csv" || name == "mimozabsd.dat") << name;
-    }
-    if (!fired) {
-      EXPECT_EQ(result.outcome, Outcome::kCompleted);
-      break;
-    }
-    ASSERT_LT(n, 1000u);
+    std::printf("held merge fail-at-N (%s): %llu runs, %d left the kept copy for the repair\n", start.name,
+                static_cast<unsigned long long>(n), torn);
+    EXPECT_GT(torn, 0) << "no failure fell inside the in-place write";
+    ExpectDurableInPlaceOrder(calls);
   }
-  std::printf("held merge fail-at-N: %llu runs, %d left the kept copy for the repair\n",
-              static_cast<unsigned long long>(n), torn);
-  EXPECT_GT(torn, 0) << "no failure fell inside the in-place write";
+}
+
+// Every file call of the repair of a torn data file fails in turn: the file
+// stays as the kill left it, with the kept copy for a later try, or is
+// complete; the rename that mends it is followed by a sync of its folder,
+// the in-place mend (held) synced before the kept copy goes.
+TEST_F(HeldMerge, FailingAtEveryCallOfTheRepairLosesNothing) {
+  const std::string old = Header() + Rows(40, "old");
+  const std::string complete = old + Rows(3000);
+  const std::string tornFile = complete.substr(0, old.size() + 1000);
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held (read, write)" : "not held");
+    std::vector<std::string> calls;
+    std::uint64_t n = 1;
+    for (;; ++n) {
+      SCOPED_TRACE("n=" + std::to_string(n));
+      WriteBytes(Data(), tornFile);
+      WriteBytes(Kept(), complete);
+      WriteBytes(RewriteStateFileName(Data()), FormatRewriteState(DescribeFile(old)));
+      std::optional<FileHolder> holder;
+      if (held) holder.emplace(Data(), Sharing::kReadWrite);
+      HeldFileWait wait({}, {}, 1000);
+      fault::FailAt(n);
+      const RepairResult repair = RepairInterruptedRewrite(Data(), {});
+      const bool fired = fault::Fired();
+      calls.emplace_back(fault::FiredOperation());
+      fault::FailAt(0);
+      holder.reset();
+      const std::string now = ReadBytes(Data());
+      EXPECT_TRUE(now == complete || (now == tornFile && Exists(Kept())) ||
+                  (repair.error && CouldBeLeftByTheWrite(DescribeFile(old), complete, now) && Exists(Kept())))
+          << now.size() << " bytes";
+      if (now != complete) {
+        EXPECT_TRUE(repair.error);
+      }
+      EXPECT_FALSE(RepairInterruptedRewrite(Data(), {}).error);
+      EXPECT_EQ(ReadBytes(Data()), complete);
+      EXPECT_EQ(folder_.Names(), (std::set<std::string>{"tvdata0.csv"}));
+      if (!fired) {
+        EXPECT_FALSE(repair.error);
+        calls.pop_back();
+        break;
+      }
+      ASSERT_LT(n, 1000u);
+    }
+    if (!held) {
+      const auto rename = std::find(calls.begin(), calls.end(), "rename");
+      ASSERT_NE(rename, calls.end());
+      ASSERT_NE(rename + 1, calls.end());
+      EXPECT_EQ(*(rename + 1), "sync folder") << "the mending rename is not followed by a sync of its folder";
+    } else {
+      const auto cut = std::find(calls.begin(), calls.end(), "set size");
+      const auto remove = std::find(cut, calls.end(), "remove");
+      ASSERT_NE(remove, calls.end());
+      EXPECT_NE(std::find(cut, remove, "sync"), remove) << "the in-place mend is not synced before the kept copy goes";
+    }
+  }
 }
 
 }  // namespace

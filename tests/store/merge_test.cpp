@@ -134,9 +134,10 @@ TEST_F(Merge, StaleNewFileOfAKilledRunIsReplaced) {
 }
 
 // Fail the nth file operation of the merge, for n = 1, 2, ... until a merge
-// runs without a failure. After each run: the data sets before the failing
-// one are complete, the rest are exactly as they were, and nothing but the
-// data files and the intermediate file is left in the folder.
+// runs without a failure. After each run: every data set is complete or
+// exactly as it was, only the one the failure hit is not complete (all of
+// them when it hit the intermediate file), the failure is told, and nothing
+// but the data files and the intermediate file is left in the folder.
 TEST_F(Merge, FailingAtEveryFileOperationLosesNothing) {
   settings_.takesBS = {0, 1, 2, 4};
   const std::string rows = Rows(200);
@@ -172,7 +173,8 @@ TEST_F(Merge, FailingAtEveryFileOperationLosesNothing) {
       EXPECT_NE(result.message.find("tvdata"), std::string::npos) << result.message;
     }
 
-    bool inHandSeen = false;  // data sets after the first incomplete one are untouched
+    bool inHandSeen = false;  // a data set that takes BS left undone
+    int undone = 0;
     for (int d = 0; d < 5; ++d) {
       SCOPED_TRACE("n=" + std::to_string(n) + " data set " + std::to_string(d));
       const bool takes = settings_.takesBS.count(d) > 0;
@@ -184,8 +186,7 @@ TEST_F(Merge, FailingAtEveryFileOperationLosesNothing) {
       if (!takes) continue;
       if (!done) {
         inHandSeen = true;
-      } else {
-        EXPECT_FALSE(inHandSeen) << "a later data set was merged after a failed one";
+        ++undone;
       }
     }
     std::set<std::string> allowed = {"tvdata0.csv", "tvdata2.csv", "tvdata3.csv", "tvdata4.csv",
@@ -203,6 +204,12 @@ TEST_F(Merge, FailingAtEveryFileOperationLosesNothing) {
     // unseen: every row has then reached its data files.
     if (inHandSeen) {
       EXPECT_NE(result.outcome, Outcome::kCompleted) << "a failure reported as success, n=" << n;
+      EXPECT_FALSE(result.errors.empty()) << "a failure not told, n=" << n;
+      // One failing call costs its own data set only, unless it hit the
+      // intermediate file, which every data set reads.
+      if (result.message.find("mimozabsd.dat") == std::string::npos) {
+        EXPECT_EQ(undone, 1) << n;
+      }
     } else if (result.outcome == Outcome::kCompleted) {
       EXPECT_TRUE(Exists(Intermediate())) << n;
     }

@@ -11,11 +11,13 @@
 #include "platform/error_text.h"
 #include "platform/codec.h"
 #include "platform/fault.h"
+#include "platform/held_files.h"
 #include "store/programme_table.h"
 #include "store/store_fixture.h"
 #include "store/xml_text.h"
 #include "store/xmltv_document.h"
 #include "store/xmltv_file.h"
+#include "support/file_holder.h"
 
 namespace mimozabs {
 namespace {
@@ -310,8 +312,37 @@ TEST(XmltvFile, AFolderOrAMissingFolderIsAnErrorThatNamesTheFile) {
     const XmltvFileStatus status = WriteXmltvFile(path, "<tv/>", {});
     EXPECT_FALSE(status.ok()) << path;
     EXPECT_NE(status.message.find(Utf8ToSjis(FullPath(path))), std::string::npos) << status.message;
+    EXPECT_EQ(status.message.find(".new"), std::string::npos) << "the temporary name: " << status.message;
   }
   EXPECT_EQ(folder.Names(), std::set<std::string>{"file"});
+}
+
+// A player that holds the file open sharing reading and writing (not
+// deletion) keeps it from being replaced: it is written in place, whole.
+// One that shares reading only keeps its old bytes, an error naming it.
+TEST(XmltvFile, AHolderThatSharesWritingGetsTheFileWrittenInPlace) {
+  ScratchFolder folder;
+  const std::string path = folder / "guide.xml";
+  const std::string document = "<?xml version=\"1.0\"?>\n<tv>\n" + std::string(3u << 20, 'x') + "</tv>\n";
+  for (const testing::Sharing sharing : {testing::Sharing::kReadWrite, testing::Sharing::kRead}) {
+    const bool writable = sharing == testing::Sharing::kReadWrite;
+    SCOPED_TRACE(writable ? "read + write" : "read");
+    WriteBytes(path, "<?xml version=\"1.0\"?>\n<tv>\nold old old old</tv>\n");
+    const std::string old = ReadBytes(path);
+    XmltvFileStatus status;
+    {
+      testing::FileHolder holder(path, sharing);
+      ASSERT_TRUE(holder.Holding());
+      HeldFileWait wait({}, {}, 50);
+      status = WriteXmltvFile(path, document, {});
+    }
+    EXPECT_EQ(status.ok(), writable) << status.message;
+    EXPECT_TRUE(ReadBytes(path) == (writable ? document : old)) << ReadBytes(path).size() << " bytes";
+    if (!writable) {
+      EXPECT_EQ(status.message.rfind(Utf8ToSjis(FullPath(path)) + ": ", 0), 0u) << status.message;
+    }
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"guide.xml"});
+  }
 }
 
 }  // namespace

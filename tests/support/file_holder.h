@@ -22,6 +22,7 @@ enum class Sharing {
   kReadWrite,        // the usual reader: FILE_SHARE_READ | FILE_SHARE_WRITE
   kReadWriteDelete,  // also FILE_SHARE_DELETE
   kRead,             // a spreadsheet: FILE_SHARE_READ
+  kWrite,            // a writer that lets others write only: FILE_SHARE_WRITE
   kNone,             // no sharing at all
 };
 
@@ -34,12 +35,15 @@ class FileHolder {
       case Sharing::kReadWrite: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
       case Sharing::kReadWriteDelete: share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE; break;
       case Sharing::kRead: share = FILE_SHARE_READ; break;
+      case Sharing::kWrite: share = FILE_SHARE_WRITE; break;
       case Sharing::kNone: share = 0; break;
     }
     // A reader that shares writing has the file open for writing too (as the
-    // host or a scanner with write access would); a spreadsheet reads.
+    // host or a scanner with write access would); a spreadsheet reads; a
+    // writer that shares writing only writes.
     const DWORD access = sharing == Sharing::kRead || sharing == Sharing::kNone ? GENERIC_READ
-                                                                               : GENERIC_READ | GENERIC_WRITE;
+                         : sharing == Sharing::kWrite                           ? GENERIC_WRITE
+                                                                                : GENERIC_READ | GENERIC_WRITE;
     handle_ = ::CreateFileW(win32::Widen(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
 #else
@@ -48,6 +52,7 @@ class FileHolder {
       case Sharing::kReadWrite: hold = fault::Hold::kSharesReadWrite; break;
       case Sharing::kReadWriteDelete: hold = fault::Hold::kNone; break;  // nothing is refused
       case Sharing::kRead: hold = fault::Hold::kSharesRead; break;
+      case Sharing::kWrite: hold = fault::Hold::kSharesWrite; break;
       case Sharing::kNone: hold = fault::Hold::kSharesNothing; break;
     }
     fault::HoldPath(path_, hold);

@@ -182,6 +182,13 @@ std::error_code File::WriteAll(std::string_view bytes) {
   return {};
 }
 
+std::error_code File::Seek(std::uint64_t offset) {
+  if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (fault::ShouldFail("seek")) return InjectedError();
+  if (::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) return LastError();
+  return {};
+}
+
 std::error_code File::SetSize(std::uint64_t size) {
   if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
   if (fault::ShouldFail("set size")) return InjectedError();
@@ -265,6 +272,8 @@ std::error_code SyncFolderOf(const std::string& path, const std::function<void()
 
 std::error_code CopyFile(const std::string& from, const std::string& to, CopyMode mode) {
   if (fault::ShouldFail("copy")) return InjectedError();
+  // The open's retries and the rename's draw on one budget of waits.
+  HeldFileBudget budget;
   const Result<int> opened = RetryWhileHeld(from, [&]() -> Result<int> {
     if (fault::HoldRefuses(from, fault::HeldCall::kRead)) return HeldError();
     const int fd = OpenRetrying(from, O_RDONLY, 0);

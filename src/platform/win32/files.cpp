@@ -218,6 +218,15 @@ std::error_code File::WriteAll(std::string_view bytes) {
   return {};
 }
 
+std::error_code File::Seek(std::uint64_t offset) {
+  if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (fault::ShouldFail("seek")) return InjectedError();
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (::SetFilePointerEx(AsHandle(handle_), at, nullptr, FILE_BEGIN) == 0) return LastError();
+  return {};
+}
+
 std::error_code File::SetSize(std::uint64_t size) {
   if (handle_ == kNoHandle) return std::make_error_code(std::errc::bad_file_descriptor);
   if (fault::ShouldFail("set size")) return InjectedError();
@@ -290,6 +299,8 @@ std::error_code SyncFolderOf(const std::string& /*path*/, const std::function<vo
 
 std::error_code CopyFile(const std::string& from, const std::string& to, CopyMode mode) {
   if (fault::ShouldFail("copy")) return InjectedError();
+  // The open's retries and the rename's draw on one budget of waits.
+  HeldFileBudget budget;
   HandleHolder in;
   const std::error_code opened = RetryWhileHeld(from, [&]() -> std::error_code {
     if (fault::HoldRefuses(from, fault::HeldCall::kRead)) return HeldError();
