@@ -3,6 +3,7 @@
 #include "ui/qt/setup_form.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -678,6 +679,43 @@ class SetupFormTest : public QObject {
     QVERIFY(!open.dialog.isVisible());
     QCOMPARE(folder.Setting("mimozabs_site_base"), std::string("https://listings.example"));
     QCOMPARE(folder.Setting("mimozabs_xmltv_file"), Sj((folder.host / "番組表.xml")));
+  }
+
+  // The browse dialog (the toolkit's own here) asks before it takes a file
+  // that is there; いいえ leaves the XMLTV box as it was, and so does
+  // cancelling the browse dialog then.
+  void TheBrowseDialogAsksBeforeAnExistingFile() {
+    HostFolder folder;
+    const std::string existing = folder.host / "guide.xml";
+    WriteFileBytes(existing, "<tv/>");
+    OpenDialog open(folder.plugin);
+    QTRY_VERIFY(open.Opened());
+    open.dialog.EditXmltvFile->setText(QStringLiteral("before.xml"));
+    QString asked;
+    bool selected = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        asked = box->text();
+        QTest::keyClick(box, Qt::Key_Escape);  // いいえ
+      } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        if (!selected) {
+          selected = true;
+          files->selectFile(QString::fromStdString(existing));
+          QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        } else if (!asked.isEmpty()) {
+          files->reject();
+        }
+      }
+    });
+    watch.start();
+    QTest::mouseClick(open.dialog.ButtonBrowse, Qt::LeftButton);
+    watch.stop();
+    QVERIFY2(asked.contains(QStringLiteral("guide.xml")), qPrintable(asked));
+    QCOMPARE(open.dialog.EditXmltvFile->text(), QStringLiteral("before.xml"));
+    open.dialog.close();
   }
 
   // In /c mode an error that reaches the event loop is the dialog's: logged,
