@@ -51,16 +51,19 @@ PassController::PassController(PassControllerInputs inputs) : in_(std::move(inpu
 void PassController::FormActivate() {
   if (activated_) return;
   activated_ = true;
-  // The settings file held by another program is waited for with the
-  // window's messages running, and a stop gives the wait up.
-  const HeldFileWait wait([this] { in_.view.ProcessPendingMessages(); },
-                          [this] { return in_.state.Flags.StopRequested; }, in_.heldFileWaitScale);
   try {
-    in_.state.DataDir =
-        DataFolderFromSetting(in_.settings.ReadHostSetting("DataDir_Text"), in_.programFolder);
-    StartLog();
-    in_.log.WriteLine(T().title, false);
-    in_.state.DataSetCount = in_.settings.ReadDataSetCount();
+    {
+      // The settings file held by another program is waited for with the
+      // window's messages running, and a stop gives the wait up. (The
+      // phases wait in their own way.)
+      const HeldFileWait wait([this] { in_.view.ProcessPendingMessages(); },
+                              [this] { return in_.state.Flags.StopRequested; }, in_.heldFileWaitScale);
+      in_.state.DataDir =
+          DataFolderFromSetting(in_.settings.ReadHostSetting("DataDir_Text"), in_.programFolder);
+      StartLog();
+      in_.log.WriteLine(T().title, false);
+      in_.state.DataSetCount = in_.settings.ReadDataSetCount();
+    }
     in_.view.Repaint();
     RunPass();
   } catch (const std::exception& error) {
