@@ -690,7 +690,8 @@ class SetupFormTest : public QObject {
     WriteFileBytes(existing, "<tv/>");
     OpenDialog open(folder.plugin);
     QTRY_VERIFY(open.Opened());
-    open.dialog.EditXmltvFile->setText(QStringLiteral("before.xml"));
+    const QString before = QString::fromStdString(folder.host / "before.xml");
+    open.dialog.EditXmltvFile->setText(before);
     QString asked;
     bool selected = false;
     QTimer watch;
@@ -703,7 +704,11 @@ class SetupFormTest : public QObject {
       } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
         if (!selected) {
           selected = true;
-          files->selectFile(QString::fromStdString(existing));
+          // The name as the user types it (the dialog's own list fills in
+          // the background).
+          auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+          QVERIFY(name != nullptr);
+          name->setText(QString::fromStdString(existing));
           QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
         } else if (!asked.isEmpty()) {
           files->reject();
@@ -714,7 +719,7 @@ class SetupFormTest : public QObject {
     QTest::mouseClick(open.dialog.ButtonBrowse, Qt::LeftButton);
     watch.stop();
     QVERIFY2(asked.contains(QStringLiteral("guide.xml")), qPrintable(asked));
-    QCOMPARE(open.dialog.EditXmltvFile->text(), QStringLiteral("before.xml"));
+    QCOMPARE(open.dialog.EditXmltvFile->text(), before);
     open.dialog.close();
   }
 
