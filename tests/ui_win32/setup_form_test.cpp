@@ -83,9 +83,14 @@ class SetupFormTest : public ::testing::Test {
 // button); that button's id is kept.
 UINT pressedDefault = 0;
 void CALLBACK PressEnterInTheBox(HWND, UINT, UINT_PTR, DWORD) {
-  HWND box = ::FindWindowW(L"#32770", win32ui::WideFromUtf8(ui_text::kApplicationTitle).c_str());
+  // The focus of this thread: in the box once it shows.
   HWND focus = ::GetFocus();
-  if (box == nullptr || pressedDefault != 0 || focus == nullptr || !::IsChild(box, focus)) return;
+  HWND box = focus != nullptr ? ::GetAncestor(focus, GA_ROOT) : nullptr;
+  wchar_t kind[16] = {};
+  if (pressedDefault != 0 || box == nullptr || ::GetClassNameW(box, kind, 16) == 0 ||
+      std::wstring(kind) != L"#32770" || win32ui::WindowText(box) != win32ui::WideFromUtf8(ui_text::kApplicationTitle)) {
+    return;
+  }
   pressedDefault = static_cast<UINT>(::GetDlgCtrlID(focus));
   ::PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 0);
   ::PostMessageW(focus, WM_KEYUP, VK_RETURN, 0);
