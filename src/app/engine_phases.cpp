@@ -60,13 +60,14 @@ void EnginePhases::EnsureDefaultConversions() {
   if (!status.ok()) {
     if (!table_tv_.Active()) throw std::runtime_error(status.message);
     in_.log.WriteLine(status.message, true);
+    conversion_failure_told_ = true;
   }
 }
 
-DownloadInputs EnginePhases::Download(PageFetcher& fetcher) {
+DownloadInputs EnginePhases::Download(PageFetcher& fetcher, std::string siteBase) {
   return DownloadInputs{in_.view,          in_.state.Flags,      in_.log,
                         in_.clock,         in_.settings,         fetcher,
-                        ListingsSiteBase(in_.settings),           in_.state.DataDir,
+                        std::move(siteBase),                      in_.state.DataDir,
                         in_.state.DataSetCount,                   in_.state.FirstDay,
                         in_.state.LastDay, in_.state.FetchedPages};
 }
@@ -82,17 +83,21 @@ void EnginePhases::PurgeCache() {
     RemoveLeftoverCopies(HostFolder());
     RemoveLeftoverCopies(WithTrailingSeparator(CacheFolder(in_.state.DataDir)));
   }
+  // The purge builds no address.
   NoFetcher none;
-  DownloadInputs download = Download(none);
+  DownloadInputs download = Download(none, {});
   mimozabs::PurgeCache(download);
 }
 
 void EnginePhases::DownloadCharts() {
   const PhaseScope scope(*this);
+  // A site address that the rule refuses ends the pass here, before any
+  // page is fetched: the host's data stay as they are.
+  std::string siteBase = ListingsSiteBase(in_.settings);
   ChartPageFetcher fetcher(FetchPageInputs{in_.view, in_.state.Flags, in_.log, in_.clock,
                                            in_.sleeper, *downloader_, in_.state.LastFetchTime,
                                            GetTempFolder()});
-  DownloadInputs download = Download(fetcher);
+  DownloadInputs download = Download(fetcher, std::move(siteBase));
   mimozabs::DownloadCharts(download);
 }
 
@@ -147,10 +152,14 @@ void EnginePhases::CloseTables() {
   close_pending_ = false;
   // The window is closing: a table that cannot write its file is one error
   // line, and the other still closes.
+  // The conversion table's file that could not be written at the start of
+  // the pass is tried again; its failure was told then, once is enough.
   for (TMemTable* table : {&table_tv_, &table_mas_}) {
     if (!table->Active()) continue;
     const TableStatus status = table->Close();
-    if (!status.ok()) in_.log.WriteLine(status.message, true);
+    if (status.ok() || (table == &table_tv_ && conversion_failure_told_)) continue;
+    in_.log.WriteLine(status.message, true);
+    if (table == &table_tv_) conversion_failure_told_ = true;
   }
 }
 

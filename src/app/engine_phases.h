@@ -63,8 +63,9 @@ class EnginePhases : public PassPhases {
 
  private:
   std::string HostFolder() const { return WithTrailingSeparator(JoinPath(in_.programFolder, "..")); }
-  // What the purge and the download read and change, with `fetcher`.
-  DownloadInputs Download(PageFetcher& fetcher);
+  // What the purge and the download read and change, with `fetcher` and
+  // the listings site's base.
+  DownloadInputs Download(PageFetcher& fetcher, std::string siteBase);
   // While a phase runs, a file call that another program's hold refuses
   // waits with the window's messages running; a stop gives it up. A close
   // that the window asks for meanwhile is held back until the call is done,
@@ -93,6 +94,8 @@ class EnginePhases : public PassPhases {
   bool tables_busy_ = false;
   bool held_pumping_ = false;
   bool close_pending_ = false;
+  // The conversion file's write failed and the log has said so.
+  bool conversion_failure_told_ = false;
 };
 
 }  // namespace mimozabs

@@ -1,5 +1,7 @@
 #include "app/ini_host_settings.h"
 
+#include "platform/codec.h"
+#include "platform/error_text.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "text/int_text.h"
@@ -19,9 +21,18 @@ IniHostSettings IniHostSettings::AtFile(std::string file) {
   return settings;
 }
 
+Result<std::string> IniHostSettings::ReadText() const { return ReadIniText(file_); }
+
+std::string IniHostSettings::UnreadableText(std::error_code error) const {
+  return FileErrorText(file_, error) + Sj(u8" (ホストの設定を読めません)");
+}
+
 std::string IniHostSettings::Read(const std::string& section, const std::string& key,
                                   const std::string& fallback) const {
-  return ReadIniString(file_, section, key, fallback);
+  const Result<std::string> text = ReadText();
+  if (!text) throw SettingsUnreadable(UnreadableText(text.error()), text.error());
+  std::optional<std::string> value = ini::FindValue(*text, section, key);
+  return value ? std::move(*value) : fallback;
 }
 
 std::string IniHostSettings::ReadHostSetting(const std::string& key) const {

@@ -1,14 +1,20 @@
 // The host's settings file "../ytk.ini" beside the program's folder, read and
 // written key by key: every call opens, reads (or writes) and closes the file,
 // so a change the host makes during a pass is seen by every later read.
+// A missing file gives every key's default; a file that is there but cannot
+// be read (held by another program past the file services' waits, no
+// permission) is an error, never the defaults: the pass must not run on
+// settings it made up.
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "core/host_settings.h"
+#include "platform/result.h"
 
 namespace mimozabs {
 
@@ -34,6 +40,17 @@ std::string DataSetSection(int n);
 // host keeps a handful.
 inline constexpr int kMostDataSets = 1000;
 
+// The settings file exists but cannot be read; what() is the error line's
+// text (Shift-JIS): the file's whole path and the reason.
+class SettingsUnreadable : public std::runtime_error {
+ public:
+  SettingsUnreadable(const std::string& text, std::error_code error) : std::runtime_error(text), error_(error) {}
+  std::error_code error() const { return error_; }
+
+ private:
+  std::error_code error_;
+};
+
 class IniHostSettings : public HostSettings {
  public:
   // `programFolder`: the program's folder (UTF-8, with or without a trailing
@@ -50,9 +67,17 @@ class IniHostSettings : public HostSettings {
   // "Count" as a count setting (text/int_text.h), at most kMostDataSets.
   int ReadDataSetCount() const override;
 
+  // These read calls throw SettingsUnreadable when the file cannot be read.
   // Any key of any section, `fallback` when missing; Shift-JIS.
   std::string Read(const std::string& section, const std::string& key,
                    const std::string& fallback) const;
+
+  // The whole settings text (empty when the file is missing), or why it
+  // cannot be read; never throws.
+  Result<std::string> ReadText() const;
+  // The text of an error line (Shift-JIS) for a file that cannot be read:
+  // its whole path and the reason.
+  std::string UnreadableText(std::error_code error) const;
 
   // The setup dialog's pair over section "TSetup".
   std::string ReadSetup(const std::string& key, const std::string& fallback) const;

@@ -30,6 +30,6 @@ Pass::Pass(PassView& view, TLogFile& log, PassEnvironment environment)
             log_.SetLogFileName(logPath);
             log_.SetActive(true);
           },
-          [](const std::string& path) { return !RemoveFile(path); }}) {}
+          [](const std::string& path) { return !RemoveFile(path); }, environment.heldFileWaitScale}) {}
 
 }  // namespace mimozabs

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/codec.h"
+#include "platform/held_files.h"
 #include "platform/paths.h"
 #include "text/sjis_search.h"
 
@@ -51,18 +52,35 @@ void PassController::FormActivate() {
   if (activated_) return;
   activated_ = true;
   try {
-    in_.state.DataDir =
-        DataFolderFromSetting(in_.settings.ReadHostSetting("DataDir_Text"), in_.programFolder);
-    if (in_.startLog) in_.startLog(JoinPath(JoinPath(in_.programFolder, ".."), "ytk.log"));
-    in_.log.WriteLine(T().title, false);
-    in_.state.DataSetCount = in_.settings.ReadDataSetCount();
+    {
+      // The settings file held by another program is waited for with the
+      // window's messages running, and a stop gives the wait up. (The
+      // phases wait in their own way.)
+      const HeldFileWait wait([this] { in_.view.ProcessPendingMessages(); },
+                              [this] { return in_.state.Flags.StopRequested; }, in_.heldFileWaitScale);
+      in_.state.DataDir =
+          DataFolderFromSetting(in_.settings.ReadHostSetting("DataDir_Text"), in_.programFolder);
+      StartLog();
+      in_.log.WriteLine(T().title, false);
+      in_.state.DataSetCount = in_.settings.ReadDataSetCount();
+    }
     in_.view.Repaint();
     RunPass();
   } catch (const std::exception& error) {
+    // A settings file that cannot be read ends the pass before the log
+    // would have been switched on.
+    StartLog();
     in_.log.WriteLine(error.what(), true);
   } catch (...) {
+    StartLog();
     in_.log.WriteLine("unknown error", true);
   }
+}
+
+void PassController::StartLog() {
+  if (log_started_) return;
+  log_started_ = true;
+  if (in_.startLog) in_.startLog(JoinPath(JoinPath(in_.programFolder, ".."), "ytk.log"));
 }
 
 void PassController::RunPass() {

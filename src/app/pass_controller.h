@@ -28,6 +28,9 @@ struct PassControllerInputs {
   std::function<void(const std::string& logPath)> startLog;
   // Deletes one file; false when it could not be deleted.
   std::function<bool(const std::string& path)> deleteFile;
+  // The waits for a file that another program holds are divided by this
+  // (platform/held_files.h); tests shorten them.
+  int heldFileWaitScale = 1;
 };
 
 class PassController {
@@ -35,8 +38,9 @@ class PassController {
   explicit PassController(PassControllerInputs inputs);
 
   // First activation runs the pass; later ones do nothing. An error that
-  // escapes the pass is written to the log as an error line. When this
-  // returns, the window closes.
+  // escapes the pass is written to the log as an error line; so is a
+  // settings file that cannot be read, which ends the pass before any phase
+  // acts on settings. When this returns, the window closes.
   void FormActivate();
   // The window is closing (by the pass's end or by the user).
   void FormClose();
@@ -54,9 +58,12 @@ class PassController {
 
  private:
   void SetTransportEnabled(bool enabled);
+  // Switches the log on, once.
+  void StartLog();
 
   PassControllerInputs in_;
   bool activated_ = false;
+  bool log_started_ = false;
 };
 
 // The host's data folder from the "DataDir_Text" setting (Shift-JIS): the

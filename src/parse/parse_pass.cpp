@@ -127,9 +127,11 @@ int ParseOnePage(ParsePassContext& c, const std::string& path, ChartPageContext&
 // written does not end the pass: its failure is one error line, the table
 // keeps the stations, and it is written once more after the last page
 // (a holder may have let go by then) instead of after every page, each of
-// which would wait for the holder again.
+// which would wait for the holder again. A file that could not even be read
+// is waited for once: the pass goes on without it.
 void RecordPageStations(ParsePassContext& c, const std::vector<std::string>& names,
                         const std::vector<std::string>& ids, bool& failed) {
+  if (failed && !c.tableTVChData.Active()) return;
   const TableStatus status = RecordStations(c.tableTVChData, names, ids, !failed);
   if (!status.ok() && !failed) {
     failed = true;
@@ -143,9 +145,18 @@ void ParsePages(ParsePassContext& c, bool fastMode) {
   const int pageCount = static_cast<int>(c.fetchedPages.size());
   int counter = 0;
   bool stationFileFailed = false;
-  Result<std::vector<std::string>> listing = ListFiles(c.cacheFolder, kCachePagePattern);
-  // A missing cache folder gives no pages.
-  if (!listing) return;
+  Result<std::vector<std::string>> listing =
+      RetryWhileHeld(c.cacheFolder, [&c] { return ListFiles(c.cacheFolder, kCachePagePattern); });
+  if (!listing) {
+    // A missing cache folder gives no pages; one that is there but cannot be
+    // listed (held by another program, no permission) loses this pass's
+    // pages, and the log says so.
+    if (listing.error() != std::errc::no_such_file_or_directory || FileExists(c.cacheFolder)) {
+      c.log.WriteLine(FileErrorText(c.cacheFolder, listing.error()) + Sj(u8" (キャッシュフォルダーの一覧を読めません)"),
+                      true);
+    }
+    return;
+  }
   UnreadPages unread(c.clock.Today(), c.wholePageBytes, c.furthestReportedDay);
   PageJudgement judgement;
   ChartPageContext page{c.flags,         c.view,        c.clock,      fastMode,   c.siteBase,

@@ -229,9 +229,20 @@ bool CanWrite(std::string_view section, std::string_view key, std::string_view v
 
 namespace mimozabs {
 
+Result<std::string> ReadIniText(const std::string& file) {
+  Result<std::string> text = ReadWholeFile(file);
+  if (text) return text;
+  const std::error_code error = text.error();
+  if ((error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) &&
+      !FileExists(file)) {
+    return std::string();
+  }
+  return text;
+}
+
 std::string ReadIniString(const std::string& file, std::string_view section, std::string_view key,
                           std::string_view fallback) {
-  Result<std::string> text = ReadWholeFile(file);
+  Result<std::string> text = ReadIniText(file);
   if (!text) return std::string(fallback);
   std::optional<std::string> value = ini::FindValue(*text, section, key);
   return value ? std::move(*value) : std::string(fallback);

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/result.h"
+
 namespace mimozabs::ini {
 
 // The value of `key` in `section` of the settings text, or nothing when the
@@ -46,6 +48,12 @@ bool CanWrite(std::string_view section, std::string_view key, std::string_view v
 namespace mimozabs {
 
 // Paths are UTF-8 file-system paths.
+// The whole text of the settings file `file`: empty when the file is missing
+// (also a missing folder on its way); an error when something is there that
+// cannot be read (held by another program past the file services' waits, no
+// permission, a folder). Never creates the file.
+Result<std::string> ReadIniText(const std::string& file);
+
 // The value of `key` in `section` of the settings file `file`, or `fallback`
 // when the file, the section or the key is missing. Opens, reads and closes
 // the file; never creates it.

@@ -5,6 +5,9 @@
 #include <filesystem>
 
 #include "platform/codec.h"
+#include "platform/error_text.h"
+#include "platform/held_files.h"
+#include "support/file_holder.h"
 #include "support/scratch_folder.h"
 #include "support/portable.h"
 
@@ -94,6 +97,29 @@ TEST(IniHostSettingsTest, EveryCallReadsTheFileAnew) {
   EXPECT_EQ(settings.ReadHostSetting("mimozabs_fast_mode"), "False");
   std::filesystem::remove(host.Ini());
   EXPECT_EQ(settings.ReadHostSetting("mimozabs_fast_mode"), "");
+}
+
+// A settings file that is there but cannot be read is an error that names
+// the file, never the defaults; the dialog asks without throwing.
+TEST(IniHostSettingsTest, AFileThatCannotBeReadIsAnErrorNotTheDefaults) {
+  HostFolder host;
+  const IniHostSettings settings(host.Plugin());
+  host.WriteIni("[TSetup.DataList_Items]\r\nCount=2\r\n");
+  const HeldFileWait shortWaits({}, {}, 1000);
+  testing::FileHolder holder(host.Ini(), testing::Sharing::kNone);
+  ASSERT_TRUE(holder.Holding());
+  EXPECT_FALSE(settings.ReadText().ok());
+  try {
+    (void)settings.ReadDataSetCount();
+    ADD_FAILURE() << "read as a default";
+  } catch (const SettingsUnreadable& error) {
+    EXPECT_EQ(std::string(error.what()).rfind(FileErrorText(host.Ini(), error.error()), 0), 0u) << error.what();
+  }
+  EXPECT_THROW((void)settings.DataSetTakesBS(0), SettingsUnreadable);
+  holder.Release();
+  EXPECT_EQ(settings.ReadDataSetCount(), 2);
+  std::filesystem::remove(host.Ini());
+  EXPECT_EQ(settings.ReadText().value_or("x"), "");
 }
 
 TEST(IniHostSettingsTest, SetupWriterChangesOnlyItsKey) {

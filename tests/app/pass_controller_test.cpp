@@ -18,7 +18,10 @@ class FakeSettings : public HostSettings {
  public:
   std::map<std::string, std::string> values;
   int count = 0;
+  // When set, every read fails as a settings file that cannot be read does.
+  std::string unreadable;
   std::string ReadHostSetting(const std::string& key) const override {
+    if (!unreadable.empty()) throw std::runtime_error(unreadable);
     auto found = values.find(key);
     return found == values.end() ? std::string() : found->second;
   }
@@ -110,6 +113,17 @@ TEST(PassControllerTest, RunsThePhasesInOrderAndEndsWithEveryButtonDisabled) {
   EXPECT_TRUE(h.deleted.empty());
   EXPECT_FALSE(h.AnyTransportEnabled());
   EXPECT_EQ(h.view.repaints, 1);
+}
+
+// The settings file cannot be read at the first read: the log is switched
+// on for the one error line, and no phase runs.
+TEST(PassControllerTest, SettingsThatCannotBeReadEndThePassBeforeAnyPhase) {
+  Harness h;
+  h.settings.unreadable = "ytk.ini: held";
+  h.controller.FormActivate();
+  EXPECT_TRUE(h.phases.calls.empty());
+  EXPECT_EQ(h.logPath, "/host/plugin/" + portable::NativeSeparators("../ytk.log"));
+  EXPECT_EQ(h.log.lines, std::vector<std::string>{"ERROR ytk.ini: held"});
 }
 
 TEST(PassControllerTest, ASecondActivationStartsNothing) {

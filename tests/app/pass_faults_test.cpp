@@ -282,12 +282,14 @@ std::vector<std::string> CheckRun(const ChildReport& report, const Outcome& o,
     }
   } else {
     // A station file that could not be written does not end the pass: one
-    // error line for each such file.
-    // Nor does a data file (or the intermediate file) that fails in the
-    // merge: one error line that names it and the system's error.
+    // error line for each such file. Nor does a data file (or the
+    // intermediate file) that fails in the merge: one error line that names
+    // it and the system's error. A cache folder that cannot be listed loses
+    // the pass's pages, and says so in one line.
     int conversionLines = 0;
     int stationLines = 0;
     int mergeLines = 0;
+    int cacheLines = 0;
     for (const std::string& error : errors) {
       if (Contains(error, "/tvconvert.")) {
         ++conversionLines;
@@ -296,12 +298,16 @@ std::vector<std::string> CheckRun(const ChildReport& report, const Outcome& o,
       } else if (Contains(error, "/tvdata0.csv: ") || Contains(error, "/mimozabsd.dat: ")) {
         ++mergeLines;
         if (!Contains(error, ": 入出力エラーが起きました (C.ERROR)")) problem("a merge error line without the system's error: " + error);
+      } else if (op == "list" && Contains(error, "/Cache/BSD: ") &&
+                 Contains(error, "キャッシュフォルダーの一覧を読めません")) {
+        ++cacheLines;
       } else {
         problem("an error line without an escaped error: " + error);
       }
     }
     if (conversionLines > 1 || stationLines > 1) problem("a station file's failure logged more than once");
     if (mergeLines > 1) problem("a merge failure logged more than once");
+    if (cacheLines > 1) problem("the cache folder's failure logged more than once");
     if (missing > 1 && !defaulted) problem(std::to_string(missing) + " log lines missing");
   }
 
@@ -508,6 +514,9 @@ TEST_F(PassFaultsTest, EveryFailingCallOfAPassKeepsTheHostFilesWholeAndTheLogTru
   std::string all;
   for (const std::string& f : failures) all += f + "\n";
   EXPECT_TRUE(failures.empty()) << failures.size() << " problems:\n" << all;
+  // A settings read that fails ends the pass: no run goes on with made-up
+  // settings.
+  EXPECT_EQ(defaultedRuns, 0);
 }
 
 }  // namespace

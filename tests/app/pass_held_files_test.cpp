@@ -231,26 +231,111 @@ TEST_F(PassHeldFilesTest, ADataFileMarkedReadOnlyIsLeftUntouchedWithOneErrorLine
   ExpectNoLeftovers(host);
 }
 
+// A holder that lets the conversion table be read but not replaced: the
+// pass goes on converting through it, its failure is told once (though the
+// pass tries the write again as the window closes), and a later pass writes
+// the table.
 TEST_F(PassHeldFilesTest, AHeldConversionFileDoesNotEndThePassAndALaterPassWritesIt) {
+  for (const Sharing sharing : {Sharing::kReadWrite, Sharing::kRead}) {
+    SCOPED_TRACE(sharing == Sharing::kReadWrite ? "read + write" : "read");
+    Host host;
+    Prepare(host);
+    const std::string old = host.Read("tvconvert.csv");
+    {
+      FileHolder holder(host.Path("tvconvert.csv"), sharing);
+      ASSERT_TRUE(holder.Holding());
+      RunPass(host);
+    }
+    ExpectSameFiles(host, {"tvdata0.csv", "tvchdata.csv"});
+    EXPECT_EQ(host.Read("tvconvert.csv"), old);
+    const std::vector<std::string> errors = host.ErrorLines();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("ytk.log: " + FullPath(host.Path("tvconvert.csv")) + ": ", 0), 0u) << errors[0];
+    // Let go, the next pass writes the table.
+    RunPass(host);
+    ExpectSameFiles(host, {"tvconvert.csv"});
+    ExpectNoLeftovers(host);
+  }
+}
+
+// A conversion table that cannot be read at all ends the pass (no name
+// unconverted reaches the host): one error line, the data file untouched.
+TEST_F(PassHeldFilesTest, AConversionFileHeldWithoutSharingEndsThePassWithOneErrorLine) {
   Host host;
   Prepare(host);
-  const std::string old = host.Read("tvconvert.csv");
+  const std::string data = host.Read("tvdata0.csv");
   {
-    FileHolder holder(host.Path("tvconvert.csv"), Sharing::kReadWrite);
+    FileHolder holder(host.Path("tvconvert.csv"), Sharing::kNone);
     ASSERT_TRUE(holder.Holding());
     RunPass(host);
   }
-  ExpectSameFiles(host, {"tvdata0.csv", "tvchdata.csv"});
-  EXPECT_EQ(host.Read("tvconvert.csv"), old);
+  EXPECT_EQ(host.Read("tvdata0.csv"), data);
   const std::vector<std::string> errors = host.ErrorLines();
-  ASSERT_GE(errors.size(), 1u);
-  for (const std::string& line : errors) {
-    EXPECT_EQ(line.rfind("ytk.log: " + FullPath(host.Path("tvconvert.csv")) + ": ", 0), 0u) << line;
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("ytk.log: " + FullPath(host.Path("tvconvert.csv")) + ": ", 0), 0u) << errors[0];
+}
+
+// ytk.ini held by a program that shares nothing: after one wait for the
+// holder the pass ends with one error line (the file's whole path, the
+// reason) before any phase acts on settings it could not read. A holder
+// that lets it be read costs nothing.
+TEST_F(PassHeldFilesTest, ASettingsFileHeldWithoutSharingEndsThePassWithOneErrorLine) {
+  Host host;
+  Prepare(host);
+  const std::string data = host.Read("tvdata0.csv");
+  const std::string conversions = host.Read("tvconvert.csv");
+  {
+    FileHolder holder(host.Path("ytk.ini"), Sharing::kNone);
+    ASSERT_TRUE(holder.Holding());
+    RunPass(host);
+#ifndef _WIN32
+    EXPECT_EQ(fault::HeldRefusals(), 8u) << "one read's eight tries, not one a setting";
+#endif
   }
-  // Let go, the next pass writes the table.
-  RunPass(host);
-  ExpectSameFiles(host, {"tvconvert.csv"});
-  ExpectNoLeftovers(host);
+  EXPECT_EQ(host.Read("tvdata0.csv"), data);
+  EXPECT_EQ(host.Read("tvconvert.csv"), conversions);
+  EXPECT_FALSE(host.Exists("Cache")) << "the pass fetched";
+  const std::vector<std::string> errors = host.ErrorLines();
+  ASSERT_EQ(errors.size(), 1u) << host.Log();
+  EXPECT_EQ(errors[0].rfind("ytk.log: " + FullPath(host.Path("ytk.ini")) + ": ", 0), 0u) << errors[0];
+  EXPECT_NE(errors[0].find("(ホストの設定を読めません) (C.ERROR)"), std::string::npos) << errors[0];
+  EXPECT_EQ(host.Log().find("ダウンロード開始"), std::string::npos) << host.Log();
+  std::printf("the error line: %s\n", errors[0].c_str());
+
+  for (const Sharing sharing : {Sharing::kReadWrite, Sharing::kRead}) {
+    SCOPED_TRACE(sharing == Sharing::kReadWrite ? "read + write" : "read");
+    Host shared;
+    Prepare(shared);
+    {
+      FileHolder holder(shared.Path("ytk.ini"), sharing);
+      ASSERT_TRUE(holder.Holding());
+      RunPass(shared);
+    }
+    ExpectAsWithoutTheHolder(shared);
+  }
+}
+
+// A cache folder held without sharing (a folder handle) cannot be listed:
+// the pages fetched into it are lost to this pass, and one line says so.
+TEST_F(PassHeldFilesTest, ACacheFolderHeldWithoutSharingIsOneErrorLine) {
+#ifndef _WIN32
+  GTEST_SKIP() << "Linux has no hold on a folder; parse_pass_test covers a folder that cannot be listed";
+#else
+  Host host;
+  Prepare(host);
+  const std::string cache = host.Path("Cache/BSD");
+  std::filesystem::create_directories(portable::PathOf(cache));
+  {
+    FileHolder holder(cache, Sharing::kNone);
+    ASSERT_TRUE(holder.Holding());
+    RunPass(host);
+  }
+  const std::vector<std::string> errors = host.ErrorLines();
+  ASSERT_EQ(errors.size(), 1u) << host.Log();
+  EXPECT_EQ(errors[0].rfind("ytk.log: " + FullPath(cache) + ": ", 0), 0u) << errors[0];
+  EXPECT_NE(errors[0].find("キャッシュフォルダーの一覧を読めません"), std::string::npos) << errors[0];
+  std::printf("the error line: %s\n", errors[0].c_str());
+#endif
 }
 
 // The station data file is written after every page: held, it is one error
@@ -270,6 +355,30 @@ TEST_F(PassHeldFilesTest, AHeldStationDataFileIsOneErrorLineAndThePassGoesOn) {
 #endif
   }
   ExpectSameFiles(host, {"tvdata0.csv", "tvconvert.csv"});
+  const std::vector<std::string> errors = host.ErrorLines();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("ytk.log: " + FullPath(host.Path("tvchdata.csv")) + ": ", 0), 0u) << errors[0];
+  ExpectNoLeftovers(host);
+}
+
+// The station data file held without sharing cannot even be read: one wait
+// for the holder in the pass (not one a page), one error line, and the pass
+// goes on without it.
+TEST_F(PassHeldFilesTest, AStationDataFileHeldWithoutSharingIsWaitedForOnce) {
+  Host host;
+  Prepare(host);
+  const std::string stations = "\"TVChannel\",\"TVChannelNo\",\"TVURL\",\r\n";
+  WriteFileBytes(host.Path("tvchdata.csv"), stations);
+  {
+    FileHolder holder(host.Path("tvchdata.csv"), Sharing::kNone);
+    ASSERT_TRUE(holder.Holding());
+    RunPass(host);
+#ifndef _WIN32
+    EXPECT_EQ(fault::HeldRefusals(), 8u) << "one read's eight tries";
+#endif
+  }
+  ExpectSameFiles(host, {"tvdata0.csv", "tvconvert.csv"});
+  EXPECT_EQ(host.Read("tvchdata.csv"), stations);
   const std::vector<std::string> errors = host.ErrorLines();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("ytk.log: " + FullPath(host.Path("tvchdata.csv")) + ": ", 0), 0u) << errors[0];

@@ -364,6 +364,32 @@ TEST_F(PassRunTest, WithNothingAnsweringEveryPageFailsAndThePassEndsNormally) {
   EXPECT_EQ(CountLines(Data(0), "\r\n"), 1);
 }
 
+// A hand-edited site address that the rule refuses: one error line naming
+// the setting, nothing fetched (the site sees no request), the data file and
+// the cache as they were.
+TEST_F(PassRunTest, ARefusedSiteAddressIsOneErrorLineAndNothingIsFetched) {
+  const std::string port = site.Base().substr(site.Base().rfind(':') + 1);
+  const std::string refused[] = {"ftp://127.0.0.1:" + port, "http://user:pw@127.0.0.1:" + port,
+                                 "http://127.0.0.1:" + port + "/x?", "http://127.0.0.1:" + port + "#top"};
+  for (const std::string& address : refused) {
+    SCOPED_TRACE(address);
+    WriteFileBytes(host / "ytk.ini", "[TSetup]\r\nNoDLLAfterDays_Text=1\r\nmimozabs_site_base=" + address +
+                                         "\r\n[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\nArea BSD=True\r\n");
+    WriteFileBytes(host / "tvdata0.csv", "old line\r\n");
+    WriteFileBytes(host / "ytk.log", "");
+    const std::string requests = site.RequestLog();
+    const PassState state = RunPass();
+    EXPECT_TRUE(state.FetchedPages.empty());
+    EXPECT_EQ(site.RequestLog(), requests) << "the site was asked";
+    EXPECT_EQ(Data(0), "old line\r\n");
+    EXPECT_EQ(CachePages(), 0);
+    const std::string log = SjisToUtf8(LogText());
+    EXPECT_EQ(CountLines(log, "(C.ERROR)"), 1) << log;
+    EXPECT_NE(log.find("ytk.log: mimozabs_site_base=" + address + ": "), std::string::npos) << log;
+    EXPECT_EQ(log.find("ダウンロード終了"), std::string::npos) << log;
+  }
+}
+
 TEST_F(PassRunTest, FailedPagesOfTodayAreLoggedAsErrorsAndThePassGoesOn) {
   WriteSettings(kOneDataSet);
   ASSERT_TRUE(site.Control("mode=404&panel=2&hour=11"));

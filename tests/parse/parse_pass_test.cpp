@@ -13,6 +13,7 @@
 #include "platform/held_files.h"
 #include "platform/sleeper.h"
 #include "support/file_holder.h"
+#include "support/scratch_folder.h"
 
 namespace mimozabs::testing {
 namespace {
@@ -287,6 +288,46 @@ TEST_F(ParsePassTest, APageThatCannotBeReadIsOneErrorLineAndTheOtherPagesRowsSta
   ASSERT_EQ(log.lines.size(), 2u);
   EXPECT_EQ(log.lines[0].rfind("ERROR " + FullPath(held) + ": ", 0), 0u) << log.lines[0];
   EXPECT_EQ(ReadBack().RecordCount(), 4u);  // the other page's rows
+}
+
+// A cache folder that is there but cannot be listed (here a file stands in
+// its place; on Windows a folder held without sharing gives the same) loses
+// the pass's pages: one error line names it.
+TEST_F(ParsePassTest, ACacheFolderThatCannotBeListedIsOneErrorLine) {
+  fetched = {WritePage("mimozabs1010517.html", Page(1, 4))};
+  std::filesystem::remove_all(CacheFolder());
+  WriteFileBytes(CacheFolder(), "not a folder");
+  EXPECT_TRUE(tableMas.Close().ok());
+  RunPass();
+  EXPECT_EQ(ReadBack().RecordCount(), 0u);
+  ASSERT_EQ(log.lines.size(), 2u);  // the failure, then the closing line
+  EXPECT_EQ(log.lines[0].rfind("ERROR " + FullPath(CacheFolder()) + ": ", 0), 0u) << log.lines[0];
+  EXPECT_NE(log.lines[0].find("キャッシュフォルダーの一覧を読めません"), std::string::npos) << log.lines[0];
+}
+
+// The station data file held without sharing cannot even be read: it is
+// waited for once in the pass (one read's tries, not one a page), one error
+// line says so, and every page's rows stay.
+TEST_F(ParsePassTest, AStationFileThatCannotBeReadIsTriedOnceAPass) {
+  fetched = {WritePage("mimozabs1010517.html", Page(1, 4)), WritePage("mimozabs2010517.html", Page(2, 4)),
+             WritePage("mimozabs3010517.html", Page(1, 4))};
+  const std::string stations = (folder_ / "tvchdata.csv").string();
+  WriteFileBytes(stations, "\"TVChannel\",\"TVChannelNo\",\"TVURL\",\r\n");
+  tableChData.SetFileName(stations);
+  EXPECT_TRUE(tableMas.Close().ok());
+  {
+    testing::FileHolder holder(stations, testing::Sharing::kNone);
+    ASSERT_TRUE(holder.Holding());
+    HeldFileWait wait({}, {}, 1000);
+    RunPass();
+#ifndef _WIN32
+    EXPECT_EQ(fault::HeldRefusals(), 8u) << "one read's eight tries";
+#endif
+  }
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[0].rfind("ERROR " + FullPath(stations) + ": ", 0), 0u) << log.lines[0];
+  EXPECT_EQ(ReadBack().RecordCount(), 16u);
+  EXPECT_EQ(ReadFileBytes(stations), "\"TVChannel\",\"TVChannelNo\",\"TVURL\",\r\n");
 }
 
 TEST_F(ParsePassTest, LeftoverIntermediateFileIsReplaced) {

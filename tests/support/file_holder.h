@@ -44,8 +44,9 @@ class FileHolder {
     const DWORD access = sharing == Sharing::kRead || sharing == Sharing::kNone ? GENERIC_READ
                          : sharing == Sharing::kWrite                           ? GENERIC_WRITE
                                                                                 : GENERIC_READ | GENERIC_WRITE;
+    // Backup semantics: a folder can be held too.
     handle_ = ::CreateFileW(win32::Widen(path).c_str(), access, share, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 #else
     fault::Hold hold = fault::Hold::kNone;
     switch (sharing) {

@@ -3,6 +3,7 @@
 #include "ui/qt/setup_form.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,10 +15,14 @@
 #include <QUrl>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/codec.h"
+#include "platform/error_text.h"
+#include "platform/held_files.h"
 #include "store/station_tables.h"
+#include "support/file_holder.h"
 #include "support/scratch_folder.h"
 #include "ui/common/addresses.h"
 #include "ui/qt/plugin_application.h"
@@ -72,8 +77,11 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 // The dialog shown and opened, with its questions answered by `answers`.
 struct OpenDialog {
-  explicit OpenDialog(const std::string& plugin) : dialog(plugin) {
-    dialog.confirm = [this](const QString& question) {
+  // `firstAnswer`: the answer to the questions until the test sets another
+  // (the first ones come while the dialog opens).
+  explicit OpenDialog(const std::string& plugin, bool firstAnswer = true)
+      : dialog(plugin), realConfirm(dialog.confirm), answer(firstAnswer) {
+    dialog.confirm = [this](const QString& question, DefaultAnswer) {
       questions.push_back(question);
       return answer;
     };
@@ -114,9 +122,11 @@ struct OpenDialog {
   }
 
   TSetup dialog;
+  // The message box that the dialog asks with by itself.
+  std::function<bool(const QString&, DefaultAnswer)> realConfirm;
   QStringList questions;
   QStringList messages;
-  bool answer = true;
+  bool answer;
 };
 
 // What a message box showed.
@@ -322,15 +332,19 @@ class SetupFormTest : public QObject {
   void FastModeBoxFollowsTheSetting_data() {
     QTest::addColumn<QString>("lines");
     QTest::addColumn<bool>("checked");
-    QTest::newRow("missing") << QString() << true;
-    QTest::newRow("False") << QStringLiteral("mimozabs_fast_mode=False\r\n") << false;
-    QTest::newRow("false, lower case") << QStringLiteral("mimozabs_fast_mode=false\r\n") << true;
-    QTest::newRow("True") << QStringLiteral("mimozabs_fast_mode=True\r\n") << true;
-    QTest::newRow("empty") << QStringLiteral("mimozabs_fast_mode=\r\n") << true;
+    QTest::addColumn<QString>("kept");  // the value after a close without a change
+    QTest::newRow("missing") << QString() << true << QStringLiteral("<missing>");
+    QTest::newRow("False") << QStringLiteral("mimozabs_fast_mode=False\r\n") << false << QStringLiteral("False");
+    QTest::newRow("false, lower case") << QStringLiteral("mimozabs_fast_mode=false\r\n") << true
+                                       << QStringLiteral("false");
+    QTest::newRow("True") << QStringLiteral("mimozabs_fast_mode=True\r\n") << true << QStringLiteral("True");
+    QTest::newRow("empty") << QStringLiteral("mimozabs_fast_mode=\r\n") << true << QString();
   }
+  // Closing writes the box only when the user changed it.
   void FastModeBoxFollowsTheSetting() {
     QFETCH(QString, lines);
     QFETCH(bool, checked);
+    QFETCH(QString, kept);
     HostFolder folder;
     folder.Settings(lines.toStdString());
     {
@@ -338,7 +352,7 @@ class SetupFormTest : public QObject {
       QCOMPARE(open.dialog.isFastMode->isChecked(), checked);
       open.dialog.close();
     }
-    QCOMPARE(folder.Setting("mimozabs_fast_mode"), std::string(checked ? "True" : "False"));
+    QCOMPARE(folder.Setting("mimozabs_fast_mode"), kept.toStdString());
     {
       OpenDialog open(folder.plugin);
       open.dialog.isFastMode->setChecked(!checked);
@@ -554,27 +568,69 @@ class SetupFormTest : public QObject {
     QCOMPARE(folder.ReadConversions(), (Pairs{{"ＢＳ日テレ", "BS日テレ"}, {"ＷＯＷＯＷ", "WOWOW"}}));
   }
 
-  // ytk.ini cannot be written (a folder of its name stands there): the
-  // failure is said, and いいえ leaves the rows as they were, editable.
+  // ytk.ini cannot be written (another program holds it, sharing only
+  // reading): the failure is said, and いいえ leaves the rows as they were,
+  // editable. いいえ is the question's default button: Enter keeps the edits.
   void AFailedSettingsWriteLeavesTheRowsEditable() {
     HostFolder folder;
     folder.Conversions({{"ＢＳ朝日", "BS朝日"}});
-    std::filesystem::create_directories(folder.host / "ytk.ini");
+    folder.Settings("mimozabs_fast_mode=True\r\n");
+    const HeldFileWait shortWaits({}, {}, 50);
+    std::optional<testing::FileHolder> holder;
+    holder.emplace(folder.host / "ytk.ini", testing::Sharing::kRead);
+    QVERIFY(holder->Holding());
     OpenDialog open(folder.plugin);
-    open.CloseRefusingAfterAFailedSave();
-    if (QTest::currentTestFailed()) return;
-    QVERIFY2(open.questions.front().contains(QStringLiteral("ytk.ini")), qPrintable(open.questions.front()));
+    QTRY_VERIFY(open.Opened());
+    open.dialog.isFastMode->setChecked(false);
+    open.dialog.confirm = open.realConfirm;
+    const SeenBox seen = AnswerTheNextBox(Qt::Key_Return, [&] { open.dialog.close(); });
+    QVERIFY(open.dialog.isVisible());
+    QVERIFY2(seen.text.startsWith(QStringLiteral("設定を保存できませんでした。")), qPrintable(seen.text));
+    QVERIFY2(seen.text.contains(QString::fromStdString(FullPath(folder.host / "ytk.ini") + ": ")), qPrintable(seen.text));
+    QVERIFY2(seen.text.endsWith(QStringLiteral("保存せずに閉じますか?")), qPrintable(seen.text));
+    QCOMPARE(seen.defaultButton, QStringLiteral("いいえ(&N)"));
     QCOMPARE(open.dialog.DataSource1->rowCount(), 1);
-    QCOMPARE(QApplication::focusWidget(), open.dialog.RxDBGrid1);
+    // The offscreen platform gives the window no activation back.
+    QApplication::setActiveWindow(&open.dialog);
+    QTRY_COMPARE(QApplication::focusWidget(), open.dialog.RxDBGrid1);
     open.Type(0, 1, QStringLiteral("BS朝日2"), true);
     QCOMPARE(open.Cell(0, 1), QStringLiteral("BS朝日2"));
     QTest::keyClick(open.dialog.RxDBGrid1, Qt::Key_Insert);
     QCOMPARE(open.dialog.DataSource1->rowCount(), 2);
-    std::filesystem::remove(folder.host / "ytk.ini");
+    holder.reset();
     open.dialog.close();
     QVERIFY(!open.dialog.isVisible());
     QCOMPARE(folder.ReadConversions(), (Pairs{{"ＢＳ朝日", "BS朝日2"}}));
-    QCOMPARE(folder.Setting("mimozabs_fast_mode"), std::string("True"));
+    QCOMPARE(folder.Setting("mimozabs_fast_mode"), std::string("False"));
+  }
+
+  // ytk.ini held by a program that shares nothing: the dialog says so (the
+  // whole path, the reason) and offers to read it again; the settings'
+  // controls cannot be changed, and closing writes nothing over the file.
+  void AnUnreadableSettingsFileIsToldAndNeverWritten() {
+    HostFolder folder;
+    folder.Settings("mimozabs_fast_mode=False\r\n");
+    const std::string before = ReadFileBytes(folder.host / "ytk.ini");
+    const HeldFileWait shortWaits({}, {}, 50);
+    std::optional<testing::FileHolder> holder;
+    holder.emplace(folder.host / "ytk.ini", testing::Sharing::kNone);
+    QVERIFY(holder->Holding());
+    OpenDialog open(folder.plugin, false);
+    QTRY_VERIFY(open.Opened());
+    QTRY_COMPARE(open.questions.size(), qsizetype{1});
+    QVERIFY2(open.questions.front().startsWith(QStringLiteral("ホストの設定ファイルを読み込めませんでした。")),
+             qPrintable(open.questions.front()));
+    QVERIFY2(open.questions.front().contains(QString::fromStdString(FullPath(folder.host / "ytk.ini") + ": ")),
+             qPrintable(open.questions.front()));
+    for (QWidget* control : std::initializer_list<QWidget*>{open.dialog.isFastMode, open.dialog.EditSiteBase,
+                                                            open.dialog.EditXmltvFile, open.dialog.ButtonBrowse}) {
+      QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+    }
+    QVERIFY(open.dialog.isFastMode->isChecked());
+    open.dialog.close();
+    QVERIFY(!open.dialog.isVisible());
+    holder.reset();
+    QCOMPARE(ReadFileBytes(folder.host / "ytk.ini"), before);
   }
 
   // An unreadable tvconvert.csv is said, naming the file; the grid then
@@ -623,6 +679,48 @@ class SetupFormTest : public QObject {
     QVERIFY(!open.dialog.isVisible());
     QCOMPARE(folder.Setting("mimozabs_site_base"), std::string("https://listings.example"));
     QCOMPARE(folder.Setting("mimozabs_xmltv_file"), Sj((folder.host / "番組表.xml")));
+  }
+
+  // The browse dialog (the toolkit's own here) asks before it takes a file
+  // that is there; いいえ leaves the XMLTV box as it was, and so does
+  // cancelling the browse dialog then.
+  void TheBrowseDialogAsksBeforeAnExistingFile() {
+    HostFolder folder;
+    const std::string existing = folder.host / "guide.xml";
+    WriteFileBytes(existing, "<tv/>");
+    OpenDialog open(folder.plugin);
+    QTRY_VERIFY(open.Opened());
+    const QString before = QString::fromStdString(folder.host / "before.xml");
+    open.dialog.EditXmltvFile->setText(before);
+    QString asked;
+    bool selected = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        asked = box->text();
+        QTest::keyClick(box, Qt::Key_Escape);  // いいえ
+      } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        if (!selected) {
+          selected = true;
+          // The name as the user types it (the dialog's own list fills in
+          // the background).
+          auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+          QVERIFY(name != nullptr);
+          name->setText(QString::fromStdString(existing));
+          QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        } else if (!asked.isEmpty()) {
+          files->reject();
+        }
+      }
+    });
+    watch.start();
+    QTest::mouseClick(open.dialog.ButtonBrowse, Qt::LeftButton);
+    watch.stop();
+    QVERIFY2(asked.contains(QStringLiteral("guide.xml")), qPrintable(asked));
+    QCOMPARE(open.dialog.EditXmltvFile->text(), before);
+    open.dialog.close();
   }
 
   // In /c mode an error that reaches the event loop is the dialog's: logged,

@@ -4,10 +4,16 @@
 // question and the kept placement.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
+#include "platform/error_text.h"
+#include "platform/held_files.h"
+#include "support/file_holder.h"
 #include "support/scratch_folder.h"
 #include "ui/common/addresses.h"
+#include "ui/common/window_texts.h"
 #include "ui/win32/setup_form.h"
 #include "screenshot.h"
 #include "win32_test_support.h"
@@ -35,7 +41,8 @@ class SetupFormTest : public ::testing::Test {
   // from `answers` (and recorded).
   std::unique_ptr<TSetup> Open() {
     auto setup = std::make_unique<TSetup>(Program());
-    setup->confirm = [this](const std::string& question) {
+    realConfirm = setup->confirm;
+    setup->confirm = [this](const std::string& question, DefaultAnswer) {
       questions.push_back(question);
       return answer;
     };
@@ -63,36 +70,57 @@ class SetupFormTest : public ::testing::Test {
   }
 
   TestFolder folder;
+  // The message box that the last dialog opened asks with by itself.
+  std::function<bool(const std::string&, DefaultAnswer)> realConfirm;
   std::vector<std::string> questions;
   std::vector<std::string> opened;
   std::vector<std::string> messages;
   bool answer = true;
 };
 
+// The program's message box, once it shows, answered by the Enter key, which
+// presses the button that has the focus as the box opens (its default
+// button); that button's id is kept.
+UINT pressedDefault = 0;
+void CALLBACK PressEnterInTheBox(HWND, UINT, UINT_PTR, DWORD) {
+  // The focus of this thread: in the box once it shows.
+  HWND focus = ::GetFocus();
+  HWND box = focus != nullptr ? ::GetAncestor(focus, GA_ROOT) : nullptr;
+  wchar_t kind[16] = {};
+  if (pressedDefault != 0 || box == nullptr || ::GetClassNameW(box, kind, 16) == 0 ||
+      std::wstring(kind) != L"#32770" || win32ui::WindowText(box) != win32ui::WideFromUtf8(ui_text::kApplicationTitle)) {
+    return;
+  }
+  pressedDefault = static_cast<UINT>(::GetDlgCtrlID(focus));
+  ::PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 0);
+  ::PostMessageW(focus, WM_KEYUP, VK_RETURN, 0);
+}
+
 const char* const kTwoRows =
     "\"元のTV局名\",\"新しいTV局名\",\r\n\"ＢＳ日テレ\",\"BS日テレ\",\r\n\"ＢＳ朝日\",\"BS朝日\",\r\n";
 
-TEST_F(SetupFormTest, FastModeBoxFollowsTheSettingAndClosingWritesIt) {
+// Closing writes the box only when the user changed it.
+TEST_F(SetupFormTest, FastModeBoxFollowsTheSettingAndClosingWritesAChange) {
   struct Case {
     const char* setting;  // null: no key
     bool checked;
-    const char* written;
   };
-  const Case cases[] = {{nullptr, true, "True"}, {"False", false, "False"}, {"false", true, "True"}, {"0", true, "True"}};
+  const Case cases[] = {{nullptr, true}, {"False", false}, {"false", true}, {"0", true}};
   for (const Case& c : cases) {
-    WriteFileBytes(folder / "ytk.ini", c.setting == nullptr ? std::string("[TSetup]\r\n")
-                                                            : std::string("[TSetup]\r\nmimozabs_fast_mode=") + c.setting + "\r\n");
+    const std::string ini = c.setting == nullptr ? std::string("[TSetup]\r\n")
+                                                 : std::string("[TSetup]\r\nmimozabs_fast_mode=") + c.setting + "\r\n";
+    WriteFileBytes(folder / "ytk.ini", ini);
     auto setup = Open();
     EXPECT_EQ(::SendMessageW(setup->isFastMode, BM_GETCHECK, 0, 0) == BST_CHECKED, c.checked) << c.setting;
     Close(*setup);
     EXPECT_TRUE(setup->Closed());
-    EXPECT_NE(Ini().find(std::string("mimozabs_fast_mode=") + c.written), std::string::npos) << Ini();
+    EXPECT_EQ(Ini(), ini);
+    setup = Open();
+    Click(setup->isFastMode);
+    Close(*setup);
+    EXPECT_NE(Ini().find(std::string("mimozabs_fast_mode=") + (c.checked ? "False" : "True")), std::string::npos)
+        << Ini();
   }
-  // Unchecking writes "False".
-  auto setup = Open();
-  Click(setup->isFastMode);
-  Close(*setup);
-  EXPECT_NE(Ini().find("mimozabs_fast_mode=False"), std::string::npos);
 }
 
 TEST_F(SetupFormTest, GridShowsTheFileAndClosingRewritesItKeepingTheOldOne) {
@@ -312,11 +340,25 @@ TEST_F(SetupFormTest, AHeldSettingsFileLeavesTheRowsEditable) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   answer = false;
   Click(setup->isFastMode);
+  // The dialog's own message box, answered as Enter answers it: by its
+  // default button, いいえ, which keeps the edits.
+  setup->confirm = [&](const std::string& question, DefaultAnswer byDefault) {
+    questions.push_back(question);
+    return realConfirm(question, byDefault);
+  };
+  pressedDefault = 0;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &PressEnterInTheBox);
   Close(*setup);
+  ::KillTimer(nullptr, timer);
+  EXPECT_EQ(pressedDefault, static_cast<UINT>(IDNO));
   EXPECT_FALSE(setup->Closed());
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0].rfind("設定を保存できませんでした。", 0), 0u) << questions[0];
-  EXPECT_NE(questions[0].find("ytk.ini"), std::string::npos) << questions[0];
+  EXPECT_NE(questions[0].find(FullPath(folder / "ytk.ini") + ": "), std::string::npos) << questions[0];
+  setup->confirm = [this](const std::string& question, DefaultAnswer) {
+    questions.push_back(question);
+    return answer;
+  };
   EXPECT_EQ(::GetFocus(), setup->RxDBGrid1);
   ASSERT_EQ(setup->Grid().RowCount(), 2);
   Key(setup->RxDBGrid1, VK_RIGHT);
@@ -327,6 +369,32 @@ TEST_F(SetupFormTest, AHeldSettingsFileLeavesTheRowsEditable) {
   EXPECT_TRUE(setup->Closed());
   EXPECT_NE(Conversions().find(Sj("\"ＢＳ日テレ\",\"BS日テレ3\",\r\n")), std::string::npos) << Conversions();
   EXPECT_NE(Ini().find("mimozabs_fast_mode=False"), std::string::npos) << Ini();
+}
+
+// ytk.ini held by a program that shares nothing: the dialog says so (the
+// whole path, the reason) and offers to read it again; the settings'
+// controls cannot be changed, and closing writes nothing over the file.
+TEST_F(SetupFormTest, AnUnreadableSettingsFileIsToldAndNeverWritten) {
+  const std::string ini = "[TSetup]\r\nmimozabs_fast_mode=False\r\n";
+  WriteFileBytes(folder / "ytk.ini", ini);
+  const HeldFileWait shortWaits({}, {}, 50);
+  std::optional<testing::FileHolder> holder;
+  holder.emplace(folder / "ytk.ini", testing::Sharing::kNone);
+  ASSERT_TRUE(holder->Holding());
+  answer = false;
+  auto setup = Open();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].rfind(std::string(ui_text::kSettingsUnreadable) + "\n" + FullPath(folder / "ytk.ini") + ": ", 0),
+            0u)
+      << questions[0];
+  for (HWND control : {setup->isFastMode, setup->EditSiteBase, setup->EditXmltvFile, setup->ButtonBrowse}) {
+    EXPECT_FALSE(::IsWindowEnabled(control));
+  }
+  EXPECT_EQ(::SendMessageW(setup->isFastMode, BM_GETCHECK, 0, 0), BST_CHECKED);
+  Close(*setup);
+  EXPECT_TRUE(setup->Closed());
+  holder.reset();
+  EXPECT_EQ(Ini(), ini);
 }
 
 // An unreadable tvconvert.csv is said, naming the file; the grid then takes
@@ -408,7 +476,7 @@ TEST_F(SetupFormTest, AnErrorInAHandlerIsSavedLoggedAndShownOnce) {
     ++started;
     return &log;
   });
-  setup.confirm = [](const std::string&) -> bool { throw std::runtime_error("broken question"); };
+  setup.confirm = [](const std::string&, DefaultAnswer) -> bool { throw std::runtime_error("broken question"); };
   setup.tell = [this](const std::string& message) { messages.push_back(message); };
   setup.Show();
   PumpFor(30);

@@ -20,7 +20,20 @@ void Print(const std::string& name, const std::string& sjis_value) {
   std::printf("%s=%s\n", name.c_str(), SjisToUtf8(sjis_value).c_str());
 }
 
+int Show(const std::vector<std::string>& args);
+
+// A file that is there but cannot be read is said, as the pass says it,
+// instead of the defaults it would otherwise show.
 int Run(const std::vector<std::string>& args) {
+  try {
+    return Show(args);
+  } catch (const SettingsUnreadable& error) {
+    std::fprintf(stderr, "mimozabs-inspect: %s\n", SjisToUtf8(error.what()).c_str());
+    return 1;
+  }
+}
+
+int Show(const std::vector<std::string>& args) {
   if (args.size() != 1) {
     std::fprintf(stderr, "usage: mimozabs-inspect settings INIFILE\n");
     return 2;

@@ -1,10 +1,14 @@
 #include "ui/common/setup_controller.h"
 
-#include <cctype>
 #include <string_view>
 
+#include "app/pass_controller.h"
 #include "app/xmltv_output.h"
+#include "fetch/site_address.h"
 #include "platform/codec.h"
+#include "platform/error_text.h"
+#include "platform/files.h"
+#include "platform/ini.h"
 #include "store/station_tables.h"
 #include "ui/common/addresses.h"
 #include "ui/common/error_report.h"
@@ -24,85 +28,27 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
-
-bool IsAsciiAlnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// A host name or IPv4 address: labels of letters, digits and "-", joined by
-// single dots.
-bool IsHostName(std::string_view host) {
-  if (host.empty() || host.front() == '.' || host.back() == '.') return false;
-  char before = '.';
-  for (const char c : host) {
-    if (c == '.') {
-      if (before == '.' || before == '-') return false;
-    } else if (c == '-') {
-      if (before == '.') return false;
-    } else if (!IsAsciiAlnum(c)) {
-      return false;
-    }
-    before = c;
-  }
-  return before != '-';
-}
-
-bool IsBracketedIpv6(std::string_view host) {
-  if (host.size() < 3 || host.front() != '[' || host.back() != ']') return false;
-  for (const char c : host.substr(1, host.size() - 2)) {
-    if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
-  }
-  return true;
-}
-
-bool IsPort(std::string_view digits) {
-  if (digits.empty() || digits.size() > 5) return false;
-  long value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  return value >= 1 && value <= 65535;
-}
-
-bool IsSiteBase(std::string_view address) {
-  std::string_view rest;
-  if (StartsWithNoCase(address, "http://")) {
-    rest = address.substr(7);
-  } else if (StartsWithNoCase(address, "https://")) {
-    rest = address.substr(8);
-  } else {
-    return false;
-  }
-  if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
-  std::string_view host = rest;
-  std::string_view port;
-  const std::size_t bracket = rest.rfind(']');
-  const std::size_t colon = rest.rfind(':');
-  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
-    host = rest.substr(0, colon);
-    port = rest.substr(colon + 1);
-    if (!IsPort(port)) return false;
-  }
-  return IsHostName(host) || IsBracketedIpv6(host);
-}
-
 // True when the text survives the way through Shift-JIS, in which the
 // settings file holds it.
 bool FitsShiftJis(const std::string& utf8) { return SjisToUtf8(Utf8ToSjis(utf8)) == utf8; }
 
+// The dialog's settings as the settings text holds them.
+SetupFields FieldsOf(const std::string& sjisText) {
+  const auto value = [&sjisText](const char* key) {
+    return SjisToUtf8(ini::FindValue(sjisText, host_keys::kSetup, key).value_or(""));
+  };
+  SetupFields fields;
+  fields.fastMode = value(host_keys::kFastMode) != "False";
+  fields.siteBase = value(host_keys::kSiteBase);
+  fields.xmltvFile = value(kXmltvFileSettingKey);
+  return fields;
+}
+
 }  // namespace
 
 std::string SiteBaseRefusal(const std::string& address) {
-  const std::string_view text = Trimmed(address);
-  if (text.empty() || IsSiteBase(text)) return {};
+  const std::string_view text = TrimmedSiteBase(address);
+  if (text.empty() || IsListingsSiteBase(text)) return {};
   return ui_text::kSiteBaseRefused;
 }
 
@@ -115,12 +61,47 @@ SetupController::SetupController(const std::string& programFolder, SetupView& vi
       table_(MakeTableTV()),
       grid_(table_) {}
 
+std::string SetupController::XmltvFileRefusal(const std::string& path) const {
+  const std::string_view text = Trimmed(path);
+  if (!FitsShiftJis(path)) return ui_text::kXmltvNotSjis;
+  if (text.empty()) return {};
+  // A folder is no file to write: named as one, or one that is there.
+  if (text.back() == '/' || text.back() == '\\' ||
+      FolderExists(PathFromSetting(Utf8ToSjis(text), program_folder_))) {
+    return ui_text::kXmltvIsFolder;
+  }
+  return {};
+}
+
+bool SetupController::ReadSettings() {
+  const Result<std::string> text = settings_.ReadText();
+  settings_read_ = static_cast<bool>(text);
+  if (settings_read_) {
+    read_ = FieldsOf(*text);
+    view_.SetFields(read_);
+  } else {
+    settings_error_ = text.error();
+  }
+  view_.SetSettingsEditable(settings_read_);
+  return settings_read_;
+}
+
 void SetupController::FormCreate() {
   table_.SetFileName(program_folder_ + "../" + kStationConversionFileName);
-  read_.fastMode = settings_.ReadSetup(host_keys::kFastMode, "") != "False";
-  read_.siteBase = SjisToUtf8(settings_.ReadSetup(host_keys::kSiteBase, ""));
-  read_.xmltvFile = SjisToUtf8(settings_.ReadSetup(kXmltvFileSettingKey, ""));
+  // Unread, the fields show the defaults and cannot be changed; nothing of
+  // them is written.
   view_.SetFields(read_);
+  ReadSettings();
+}
+
+void SetupController::OfferSettingsRetry() {
+  while (!settings_read_) {
+    const std::string question = std::string(ui_text::kSettingsUnreadable) + "\n" +
+                                 SjisToUtf8(FileErrorText(settings_.FileName(), settings_error_)) + "\n" +
+                                 ui_text::kRetryReading;
+    if (!view_.Ask(question, DefaultAnswer::kYes)) break;
+    ReadSettings();
+  }
 }
 
 void SetupController::FormActivate() {
@@ -138,6 +119,7 @@ void SetupController::FormActivate() {
       view_.Tell(std::string(ui_text::kTableUnreadable) + "\n" + SjisToUtf8(opened.message));
     }
   }
+  OfferSettingsRetry();
   view_.FocusOn(SetupFocus::Grid);
 }
 
@@ -145,15 +127,17 @@ bool SetupController::FormClose() {
   if (error_seen_) return true;  // saved already, and the window is going
   view_.PostGridEdits();
   const SetupFields fields = view_.Fields();
-  if (const std::string refusal = SiteBaseRefusal(fields.siteBase); !refusal.empty()) {
-    view_.Tell(refusal);
-    view_.FocusOn(SetupFocus::SiteBase);
-    return false;
-  }
-  if (!FitsShiftJis(fields.xmltvFile)) {
-    view_.Tell(ui_text::kXmltvNotSjis);
-    view_.FocusOn(SetupFocus::XmltvFile);
-    return false;
+  if (settings_read_) {
+    if (const std::string refusal = SiteBaseRefusal(fields.siteBase); !refusal.empty()) {
+      view_.Tell(refusal);
+      view_.FocusOn(SetupFocus::SiteBase);
+      return false;
+    }
+    if (const std::string refusal = XmltvFileRefusal(fields.xmltvFile); !refusal.empty()) {
+      view_.Tell(refusal);
+      view_.FocusOn(SetupFocus::XmltvFile);
+      return false;
+    }
   }
   const std::string failure = Save(fields);
   if (failure.empty()) return true;
@@ -168,7 +152,9 @@ bool SetupController::FormClose() {
     }
   }
   view_.ShowRows();
-  const bool close = view_.Ask(std::string(ui_text::kSaveFailed) + "\n" + failure + "\n" + ui_text::kCloseWithoutSaving);
+  // いいえ by default: Enter keeps the edits.
+  const bool close = view_.Ask(std::string(ui_text::kSaveFailed) + "\n" + failure + "\n" + ui_text::kCloseWithoutSaving,
+                               DefaultAnswer::kNo);
   if (!close) view_.FocusOn(SetupFocus::Grid);
   return close;
 }
@@ -183,15 +169,22 @@ std::string SetupController::Save(const SetupFields& fields) {
     const TableStatus status = table_.Close();
     if (!status.ok()) add(SjisToUtf8(status.message));
   }
-  std::error_code written = settings_.WriteSetup(host_keys::kFastMode, fields.fastMode ? "True" : "False");
+  // A settings file that could not be read gets nothing written over it;
+  // of one that was read, only the values the user changed are written.
+  if (!settings_read_) return failure;
+  std::error_code written;
+  if (fields.fastMode != read_.fastMode) {
+    written = settings_.WriteSetup(host_keys::kFastMode, fields.fastMode ? "True" : "False");
+    if (!written) read_.fastMode = fields.fastMode;
+  }
   // After one refused write of the file the others would say the same.
   if (!written && SiteBaseRefusal(fields.siteBase).empty()) {
-    written = WriteChanged(host_keys::kSiteBase, std::string(Trimmed(fields.siteBase)), read_.siteBase);
+    written = WriteChanged(host_keys::kSiteBase, std::string(TrimmedSiteBase(fields.siteBase)), read_.siteBase);
   }
-  if (!written && FitsShiftJis(fields.xmltvFile)) {
+  if (!written && XmltvFileRefusal(fields.xmltvFile).empty()) {
     written = WriteChanged(kXmltvFileSettingKey, std::string(Trimmed(fields.xmltvFile)), read_.xmltvFile);
   }
-  if (written) add(settings_.FileName() + ": " + written.message());
+  if (written) add(SjisToUtf8(FileErrorText(settings_.FileName(), written)));
   return failure;
 }
 
@@ -206,7 +199,7 @@ std::error_code SetupController::WriteChanged(const char* key, const std::string
 bool SetupController::ConfirmDelete(int row) {
   if (!CanEdit() || row < 0 || row >= grid_.RowCount()) return false;
   if (grid_.PendingRow() == row) return true;  // a new row goes without a question
-  const bool yes = view_.Ask(ui_text::kDeleteQuestion);
+  const bool yes = view_.Ask(ui_text::kDeleteQuestion, DefaultAnswer::kYes);
   view_.FocusOn(SetupFocus::Grid);
   return yes;
 }
@@ -216,8 +209,11 @@ void SetupController::ButtonHelpClick() {
 }
 
 bool SetupController::ConfirmConnect() {
-  if (settings_.ReadSetup(host_keys::kAskOnConnect, "") != "True") return true;
-  const bool yes = view_.Ask(ui_text::kConnectQuestion);
+  // A settings file that cannot be read does not say the user may go
+  // online unasked.
+  const Result<std::string> text = settings_.ReadText();
+  if (text && ini::FindValue(*text, host_keys::kSetup, host_keys::kAskOnConnect) != "True") return true;
+  const bool yes = view_.Ask(ui_text::kConnectQuestion, DefaultAnswer::kYes);
   view_.FocusOn(SetupFocus::Grid);
   return yes;
 }

@@ -31,11 +31,14 @@ struct SetupFields {
 // The places the dialog can put the focus on.
 enum class SetupFocus { Grid, SiteBase, XmltvFile };
 
+// The button that Enter presses in a question.
+enum class DefaultAnswer { kYes, kNo };
+
 class SetupView {
  public:
   virtual ~SetupView() = default;
   // A question with the buttons はい and いいえ; true for はい (UTF-8).
-  virtual bool Ask(const std::string& question) = 0;
+  virtual bool Ask(const std::string& question, DefaultAnswer byDefault) = 0;
   // A message with an OK button (UTF-8).
   virtual void Tell(const std::string& message) = 0;
   // The grid shows the StationGrid's rows anew.
@@ -47,6 +50,9 @@ class SetupView {
   virtual void FocusOn(SetupFocus where) = 0;
   virtual SetupFields Fields() const = 0;
   virtual void SetFields(const SetupFields& fields) = 0;
+  // The fast-mode box, the two address fields and the browse button can be
+  // changed (false: shown, but not to be changed).
+  virtual void SetSettingsEditable(bool editable) = 0;
   // An edit still open in a cell and a new row not yet posted are posted
   // (the grid's own bookkeeping, through its StationGrid).
   virtual void PostGridEdits() = 0;
@@ -57,9 +63,8 @@ class SetupView {
 };
 
 // Why a listings site address (UTF-8, as typed) is refused: empty when it is
-// blank (the built-in address) or http:// or https:// followed by a host (a
-// name, an IPv4 address or a bracketed IPv6 one), an optional port and an
-// optional "/".
+// blank (the built-in address) or, blanks around it aside, an address the
+// pass fetches from (IsListingsSiteBase, fetch/site_address.h).
 std::string SiteBaseRefusal(const std::string& address);
 
 class SetupController {
@@ -78,15 +83,21 @@ class SetupController {
   bool CanEdit() const { return table_.Active() && !read_only_; }
   bool ReadOnly() const { return read_only_; }
 
-  // Sets the table's file and shows the settings in the fields.
+  // Sets the table's file and shows the settings in the fields. A settings
+  // file that cannot be read leaves them at their defaults, not to be
+  // changed, and nothing of them is written.
   void FormCreate();
+  // True while the dialog's settings were read from the file.
+  bool SettingsRead() const { return settings_read_; }
   // The first activation (later ones do nothing): opens the table, tells the
-  // user when it cannot be read, focuses the grid.
+  // user when it cannot be read, tells when the settings file cannot be read
+  // (offering to read it again), focuses the grid.
   void FormActivate();
   bool Activated() const { return activated_; }
   // The window is closing: true when it may close. Checks the fields, saves
-  // the table and the settings; when saving fails, asks whether to close
-  // without saving (いいえ keeps the rows as they were, editable).
+  // the table and the settings the user changed; when saving fails, asks
+  // whether to close without saving (いいえ, the default, keeps the rows as
+  // they were, editable). An XMLTV path that names a folder is refused.
   bool FormClose();
   // Asks before row `row` of the grid is deleted (a new row not yet posted
   // goes without a question); true when it may be deleted.
@@ -105,6 +116,13 @@ class SetupController {
   std::string Save(const SetupFields& fields);
   // Writes a text setting when it differs from what the file held.
   std::error_code WriteChanged(const char* key, const std::string& utf8, std::string& before);
+  // Reads the settings file into the fields; false when it cannot be read.
+  bool ReadSettings();
+  // While the settings file cannot be read: says so and asks whether to
+  // read it again.
+  void OfferSettingsRetry();
+  // Why an XMLTV path (UTF-8, as typed) is refused; empty when it is not.
+  std::string XmltvFileRefusal(const std::string& path) const;
 
   std::string program_folder_;  // ends in a separator
   SetupView& view_;
@@ -113,6 +131,8 @@ class SetupController {
   TMemTable table_;
   StationGrid grid_;
   SetupFields read_;  // as the settings file held them
+  bool settings_read_ = false;
+  std::error_code settings_error_;  // why the settings file could not be read
   bool activated_ = false;
   bool read_only_ = false;
   bool error_seen_ = false;

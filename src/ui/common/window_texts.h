@@ -49,6 +49,11 @@ inline constexpr const char* kSiteBaseRefused =
     "番組表サイトのアドレスは http://ホスト名 か https://ホスト名 の形で入力してください"
     "(空欄なら既定のアドレスを使います)。";
 inline constexpr const char* kXmltvNotSjis = "XMLTVファイルの名前に使えない文字が入っています。";
+inline constexpr const char* kXmltvIsFolder =
+    "XMLTVファイルにはフォルダーではなく、ファイルの名前を入力してください。";
+inline constexpr const char* kSettingsUnreadable =
+    "ホストの設定ファイルを読み込めませんでした。読み込めるまで、高速モード、番組表サイト、XMLTVファイルは変更できず、保存もしません。";
+inline constexpr const char* kRetryReading = "もう一度読み込みますか?";
 inline constexpr const char* kErrorHappened = "エラーが発生しました。設定画面を閉じます。";
 inline constexpr const char* kErrorLogged = "内容はホストのログ(ytk.log)に記録しました。";
 

@@ -7,9 +7,9 @@ namespace mimozabs {
 
 QString ApplicationTitle() { return QStringLiteral("TVミモザ(BS)プラグイン"); }
 
-bool AskYesNo(QWidget* parent, const QString& question) {
+bool AskYesNo(QWidget* parent, const QString& question, bool yesByDefault) {
   QMessageBox box(QMessageBox::Question, ApplicationTitle(), question, QMessageBox::Yes | QMessageBox::No, parent);
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setDefaultButton(yesByDefault ? QMessageBox::Yes : QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
   box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));

@@ -11,9 +11,10 @@ namespace mimozabs {
 QString ApplicationTitle();
 
 // Asks `question` and waits for the answer; true for はい. はい is the
-// default button, いいえ answers the Escape key. The button texts are set
-// here, so that they never depend on the toolkit's translation being there.
-bool AskYesNo(QWidget* parent, const QString& question);
+// default button (いいえ when `yesByDefault` is false), いいえ answers the
+// Escape key. The button texts are set here, so that they never depend on
+// the toolkit's translation being there.
+bool AskYesNo(QWidget* parent, const QString& question, bool yesByDefault = true);
 
 // Shows `message` with an OK button (also answered by Enter and Escape) and
 // waits until it is closed.

@@ -115,12 +115,14 @@ TSetup::TSetup(const std::string& programFolder, std::function<LogSink*()> start
   resize(layout::kSetupClientWidth, layout::kSetupClientHeight);
   move(layout::kSetupLeft, layout::kSetupTop);
 
-  confirm = [this](const QString& question) { return AskYesNo(this, question); };
+  confirm = [this](const QString& question, DefaultAnswer byDefault) {
+    return AskYesNo(this, question, byDefault == DefaultAnswer::kYes);
+  };
   tell = [this](const QString& message) { TellUser(this, message); };
   chooseFile = [this](const QString& current) {
     const QString filter = FromUtf8(ui_text::kXmltvFilter) + QStringLiteral(";;") + FromUtf8(ui_text::kAllFilesFilter);
-    return QFileDialog::getSaveFileName(this, FromUtf8(ui_text::kBrowseTitle), current, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    // An existing file is chosen only after the system's question.
+    return QFileDialog::getSaveFileName(this, FromUtf8(ui_text::kBrowseTitle), current, filter);
   };
 
   isFastMode = new QCheckBox(FromUtf8(ui_text::kFastMode), this);
@@ -275,7 +277,9 @@ void TSetup::FocusLeftGrid() {
 
 // --- SetupView ----------------------------------------------------------------
 
-bool TSetup::Ask(const std::string& question) { return confirm(QString::fromStdString(question)); }
+bool TSetup::Ask(const std::string& question, DefaultAnswer byDefault) {
+  return confirm(QString::fromStdString(question), byDefault);
+}
 
 void TSetup::Tell(const std::string& message) { tell(QString::fromStdString(message)); }
 
@@ -313,6 +317,12 @@ void TSetup::SetFields(const SetupFields& fields) {
   isFastMode->setChecked(fields.fastMode);
   EditSiteBase->setText(QString::fromStdString(fields.siteBase));
   EditXmltvFile->setText(QString::fromStdString(fields.xmltvFile));
+}
+
+void TSetup::SetSettingsEditable(bool editable) {
+  for (QWidget* control : std::initializer_list<QWidget*>{isFastMode, EditSiteBase, EditXmltvFile, ButtonBrowse}) {
+    control->setEnabled(editable);
+  }
 }
 
 void TSetup::PostGridEdits() {

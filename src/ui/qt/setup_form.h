@@ -75,9 +75,9 @@ class TSetup : public QWidget, public SetupView {
                   QWidget* parent = nullptr);
   ~TSetup() override;
 
-  // Questions the dialog asks (text as shown); true for Yes. Replaced by
-  // tests; the default shows a message box.
-  std::function<bool(const QString& question)> confirm;
+  // Questions the dialog asks (text as shown), with the button Enter
+  // presses; true for Yes. Replaced by tests; the default shows a message box.
+  std::function<bool(const QString& question, DefaultAnswer byDefault)> confirm;
   // Messages the dialog shows; the default is a message box with OK.
   std::function<void(const QString& message)> tell;
   // The XMLTV file chosen in the system's file dialog, starting from
@@ -108,13 +108,14 @@ class TSetup : public QWidget, public SetupView {
   static QString DeleteQuestion();
 
   // SetupView.
-  bool Ask(const std::string& question) override;
+  bool Ask(const std::string& question, DefaultAnswer byDefault) override;
   void Tell(const std::string& message) override;
   void ShowRows() override;
   void SetGridReadOnly() override;
   void FocusOn(SetupFocus where) override;
   SetupFields Fields() const override;
   void SetFields(const SetupFields& fields) override;
+  void SetSettingsEditable(bool editable) override;
   void PostGridEdits() override;
   void OpenAddress(const std::string& address) override;
   void CloseNow() override;

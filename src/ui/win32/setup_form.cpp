@@ -27,10 +27,11 @@ const wchar_t* const kClassName = L"TSetup";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 
-bool AskYesNo(HWND owner, const std::string& question) {
+bool AskYesNo(HWND owner, const std::string& question, DefaultAnswer byDefault) {
   const std::wstring text = WideFromUtf8(question);
   const std::wstring title = WideFromUtf8(ui_text::kApplicationTitle);
-  return ::MessageBoxW(owner, text.c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+  const UINT defaultButton = byDefault == DefaultAnswer::kYes ? MB_DEFBUTTON1 : MB_DEFBUTTON2;
+  return ::MessageBoxW(owner, text.c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION | defaultButton) == IDYES;
 }
 
 void TellUser(HWND owner, const std::string& message) {
@@ -60,7 +61,8 @@ std::wstring ChooseSaveFile(HWND owner, const std::wstring& current) {
   dialog.nMaxFile = static_cast<DWORD>(file.size());
   dialog.lpstrTitle = title.c_str();
   dialog.lpstrDefExt = L"xml";
-  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
+  // An existing file is chosen only after the system's question.
+  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
   if (::GetSaveFileNameW(&dialog) == 0) return {};
   return std::wstring(file.c_str());
 }
@@ -69,7 +71,9 @@ std::wstring ChooseSaveFile(HWND owner, const std::wstring& current) {
 
 TSetup::TSetup(const std::string& programFolder, std::function<LogSink*()> startLog)
     : controller_(programFolder, *this, std::move(startLog)), TableTV(controller_.Table()), grid_(controller_.Grid()) {
-  confirm = [this](const std::string& question) { return AskYesNo(Window(), question); };
+  confirm = [this](const std::string& question, DefaultAnswer byDefault) {
+    return AskYesNo(Window(), question, byDefault);
+  };
   tell = [this](const std::string& message) { TellUser(Window(), message); };
   openAddress = [](const std::string& address) { OpenWithShell(address); };
   chooseFile = [this](const std::wstring& current) { return ChooseSaveFile(Window(), current); };
@@ -514,6 +518,10 @@ void TSetup::SetFields(const SetupFields& fields) {
   ::SendMessageW(isFastMode, BM_SETCHECK, fields.fastMode ? BST_CHECKED : BST_UNCHECKED, 0);
   ::SetWindowTextW(EditSiteBase, WideFromUtf8(fields.siteBase).c_str());
   ::SetWindowTextW(EditXmltvFile, WideFromUtf8(fields.xmltvFile).c_str());
+}
+
+void TSetup::SetSettingsEditable(bool editable) {
+  for (HWND control : {isFastMode, EditSiteBase, EditXmltvFile, ButtonBrowse}) ::EnableWindow(control, editable ? TRUE : FALSE);
 }
 
 void TSetup::PostGridEdits() {

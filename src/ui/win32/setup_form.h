@@ -52,9 +52,9 @@ class TSetup : public BaseWindow<TSetup>, public SetupView {
   void SetQuitOnDestroy(bool quit) { quit_on_destroy_ = quit; }
   void Show();
 
-  // Questions the dialog asks (UTF-8); true for Yes. A message box by
-  // default, replaced by tests.
-  std::function<bool(const std::string& question)> confirm;
+  // Questions the dialog asks (UTF-8), with the button Enter presses; true
+  // for Yes. A message box by default, replaced by tests.
+  std::function<bool(const std::string& question, DefaultAnswer byDefault)> confirm;
   // Messages the dialog shows (UTF-8); a message box by default.
   std::function<void(const std::string& message)> tell;
   // Opens an address (UTF-8); the shell by default, replaced by tests.
@@ -89,13 +89,14 @@ class TSetup : public BaseWindow<TSetup>, public SetupView {
   void ButtonBrowseClick();
 
   // SetupView.
-  bool Ask(const std::string& question) override { return confirm(question); }
+  bool Ask(const std::string& question, DefaultAnswer byDefault) override { return confirm(question, byDefault); }
   void Tell(const std::string& message) override { tell(message); }
   void ShowRows() override;
   void SetGridReadOnly() override;
   void FocusOn(SetupFocus where) override;
   SetupFields Fields() const override;
   void SetFields(const SetupFields& fields) override;
+  void SetSettingsEditable(bool editable) override;
   void PostGridEdits() override;
   void OpenAddress(const std::string& address) override { openAddress(address); }
   void CloseNow() override;
