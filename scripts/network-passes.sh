@@ -15,6 +15,8 @@
 # runtime folder each); the Windows passes run in three Wine prefixes at
 # once, the two slow cases (30 s for one page) in the third, since one prefix
 # runs one pass at a time (the mark "TVPlugIn"). About two to three minutes.
+# Every site, proxy, program and Wine server it starts ends with it; the
+# script fails if one outlives it (scripts/own-processes.sh).
 #
 #   scripts/network-passes.sh [WINDOWS_BUILD_DIR] [LINUX_BUILD_DIR]
 #   (defaults build-windows and build; both programs must be built;
