@@ -6,7 +6,9 @@
   own i386 DLLs is the list), so nothing of MinGW's runtime is needed;
 - one manifest that names processorArchitecture "x86", asks for no execution
   level (no trustInfo, no requestedExecutionLevel: the program stays subject
-  to file virtualization, as its host is) and lists Windows 7 to 11;
+  to file virtualization, as its host is) and lists Windows 7 to 11 (GCC
+  for MinGW links a default-manifest.o asking for asInvoker where the system
+  has one; it would show here as a second manifest);
 - no word of Windows' installer detection (setup, install, update, patch,
   upgrade) in its file name, its manifest or its version texts, which would
   make Windows ask for elevation before starting it.
