@@ -35,7 +35,7 @@ cp "$windows_program" "$windows/plugins/mimozabs.exe"
 # Both passes at once: the site answers each on its own thread.
 (cd "$linux/plugins" && QT_QPA_PLATFORM=offscreen temp="$linux/temp" ./mimozabs) &
 linux_pid=$!
-(cd "$windows/plugins" && xvfb-run -a -s "-screen 0 1024x768x24" wine64 mimozabs.exe) >/dev/null 2>&1 &
+(cd "$windows/plugins" && xvfb-run -a -s "-screen 0 1024x768x24" wine mimozabs.exe) >/dev/null 2>&1 &
 windows_pid=$!
 wait "$linux_pid"
 wait "$windows_pid"

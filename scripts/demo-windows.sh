@@ -45,12 +45,12 @@ export MIMOZABS_WINE_KEEP_DISPLAY=1
 # shellcheck source=wine-env.sh
 . scripts/wine-env.sh "$wine_root"
 if [ -n "${DISPLAY:-}" ]; then
-  (cd "$host/plugins" && wine64 mimozabs.exe)
+  (cd "$host/plugins" && wine mimozabs.exe)
 else
   # Wine's helper processes end before the virtual display does, so that
   # they do not report its end as a broken X connection.
   xvfb-run -a -s "-screen 0 1024x768x24" \
-    bash -c 'cd "$1" && wine64 mimozabs.exe; status=$?; wineserver -k >/dev/null 2>&1; exit $status' \
+    bash -c 'cd "$1" && wine mimozabs.exe; status=$?; wineserver -k >/dev/null 2>&1; exit $status' \
     run "$host/plugins"
 fi
 

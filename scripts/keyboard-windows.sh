@@ -19,11 +19,17 @@ mkdir -p "$shots"
 work=$(mktemp -d /tmp/mimozabs-keyboard-XXXXXX)
 xvfb_pid=
 site_pid=
+# shellcheck source=own-processes.sh
+. scripts/own-processes.sh
+own_processes_mark keyboard_windows
 cleanup() {
+  local status=$?
   [ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null || true
   WINEPREFIX=$work/wine/prefix wineserver -k >/dev/null 2>&1 || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  own_processes_check || status=1
   rm -rf "$work"
+  exit "$status"
 }
 trap cleanup EXIT
 
@@ -79,7 +85,7 @@ echo "-- the setup dialog by keyboard"
 printf '%s\r\n' '"元のTV局名","新しいTV局名",' '"ＢＳ日テレ","BS日テレ",' '"ＢＳ朝日","BS朝日",' \
   '"ＷＯＷＯＷ","WOWOW",' | to_sjis >"$host/tvconvert.csv"
 printf '%s\r\n' '[TSetup]' 'mimozabs_site_base=https://tvmimoza.example' | to_sjis >"$host/ytk.ini"
-(cd "$host/plugins" && exec wine64 mimozabs.exe /c) >"$work/setup.out" 2>&1 &
+(cd "$host/plugins" && exec wine mimozabs.exe /c) >"$work/setup.out" 2>&1 &
 program=$!
 if dialog=$(window_of 'TVミモザプラグイン\(BS\)設定'); then
   sleep 1
@@ -112,7 +118,7 @@ mkdir -p "$host/data"
 data_dir="Z:$(printf '%s' "$host/data/" | tr '/' '\\')"
 printf '%s\r\n' '[TSetup]' "DataDir_Text=$data_dir" 'NoDLLAfterDays_Text=1' "mimozabs_site_base=http://127.0.0.1:$port" \
   '[TSetup.DataList_Items]' 'Count=1' '[DataSet 0]' 'Area BSD=True' | to_sjis >"$host/ytk.ini"
-(cd "$host/plugins" && exec wine64 mimozabs.exe) >"$work/pass.out" 2>&1 &
+(cd "$host/plugins" && exec wine mimozabs.exe) >"$work/pass.out" 2>&1 &
 program=$!
 if window=$(window_of '番組データダウンロード中'); then
   sleep 1.5

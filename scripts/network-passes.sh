@@ -15,6 +15,8 @@
 # runtime folder each); the Windows passes run in three Wine prefixes at
 # once, the two slow cases (30 s for one page) in the third, since one prefix
 # runs one pass at a time (the mark "TVPlugIn"). About two to three minutes.
+# Every site, proxy, program and Wine server it starts ends with it; the
+# script fails if one outlives it (scripts/own-processes.sh).
 #
 #   scripts/network-passes.sh [WINDOWS_BUILD_DIR] [LINUX_BUILD_DIR]
 #   (defaults build-windows and build; both programs must be built;
@@ -36,20 +38,30 @@ group_a=" trusted untrusted expired wrongname "
 group_c=" slowheaders slowhandshake notls "
 
 work=$(mktemp -d /tmp/mimozabs-network-XXXXXX)
-pids=()
+# The sites and proxies are started inside the cases' background subshells:
+# their ids go to a file that the exit reaches. Every process started here is
+# marked too, and the script ends failed if any outlives it.
+# shellcheck source=own-processes.sh
+. scripts/own-processes.sh
+own_processes_mark network_passes
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  local status=$?
+  if [ -f "$work/pids" ]; then
+    while read -r pid; do kill "$pid" 2>/dev/null || true; done <"$work/pids"
+  fi
   for prefix in a b c; do
     if [ -d "$work/wine-$prefix/prefix" ]; then
       WINEPREFIX=$work/wine-$prefix/prefix wineserver -k >/dev/null 2>&1 || true
       WINEPREFIX=$work/wine-$prefix/prefix wineserver -w >/dev/null 2>&1 || true
     fi
   done
+  own_processes_check || status=1
   if [ -n "${MIMOZABS_NETWORK_KEEP:-}" ]; then
     echo "network-passes: the passes' folders are kept in $work" >&2
   else
     rm -rf "$work" 2>/dev/null || true
   fi
+  exit "$status"
 }
 trap cleanup EXIT
 
@@ -84,7 +96,7 @@ start() {
   mkdir -p "$dir"
   mapfile -t options < <(site_options "$case")
   python3 tests/site/site.py serve "${options[@]}" >"$dir/site.out" 2>"$dir/site.err" &
-  pids+=($!)
+  echo $! >>"$work/pids"
   proxy_port=
   local proxied=
   if [ "$case" = proxy ] || [ "$case" = proxyrefused ]; then
@@ -93,7 +105,7 @@ start() {
     [ "$case" = proxyrefused ] && refuse=(--refuse)
     python3 tests/site/site.py proxy --map tvmimoza.test "${refuse[@]}" --log "$dir/proxy.log" \
       >"$dir/proxy.out" 2>"$dir/proxy.err" &
-    pids+=($!)
+    echo $! >>"$work/pids"
   fi
   local tries=0
   until grep -q '^PLAIN_PORT ' "$dir/site.out" 2>/dev/null &&
@@ -182,9 +194,9 @@ run_linux() {  # run_linux CASE
 internet_options() {  # internet_options PROXY_PORT
   local key='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
   local proxy="127.0.0.1:$1" bypass='<local>'
-  wine64 reg add "$key" /v ProxyEnable /t REG_DWORD /d 1 /f >/dev/null 2>&1
-  wine64 reg add "$key" /v ProxyServer /d "$proxy" /f >/dev/null 2>&1
-  wine64 reg add "$key" /v ProxyOverride /d "$bypass" /f >/dev/null 2>&1
+  wine reg add "$key" /v ProxyEnable /t REG_DWORD /d 1 /f >/dev/null 2>&1
+  wine reg add "$key" /v ProxyServer /d "$proxy" /f >/dev/null 2>&1
+  wine reg add "$key" /v ProxyOverride /d "$bypass" /f >/dev/null 2>&1
   local blob
   blob=$(python3 -c '
 import struct, sys
@@ -192,12 +204,12 @@ proxy, bypass = sys.argv[1].encode(), sys.argv[2].encode()
 b = struct.pack("<III", 0x46, 1, 3) + struct.pack("<I", len(proxy)) + proxy
 b += struct.pack("<I", len(bypass)) + bypass + struct.pack("<I", 0) + bytes(32)
 print(b.hex())' "$proxy" "$bypass")
-  wine64 reg add "$key\\Connections" /v DefaultConnectionSettings /t REG_BINARY /d "$blob" /f >/dev/null 2>&1
+  wine reg add "$key\\Connections" /v DefaultConnectionSettings /t REG_BINARY /d "$blob" /f >/dev/null 2>&1
 }
 no_internet_options() {
   local key='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
-  wine64 reg add "$key" /v ProxyEnable /t REG_DWORD /d 0 /f >/dev/null 2>&1
-  wine64 reg delete "$key\\Connections" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true
+  wine reg add "$key" /v ProxyEnable /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wine reg delete "$key\\Connections" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true
 }
 
 run_windows() {  # run_windows CASE (in the prefix of the caller's environment)
@@ -207,7 +219,7 @@ run_windows() {  # run_windows CASE (in the prefix of the caller's environment)
   if [ -n "$proxy_port" ]; then internet_options "$proxy_port"; else no_internet_options; fi
   wineserver -w
   local started=$SECONDS
-  (cd "$dir/plugins" && xvfb-run -a -s "-screen 0 1024x768x24" wine64 mimozabs.exe) >"$dir/run.out" 2>&1 || true
+  (cd "$dir/plugins" && xvfb-run -a -s "-screen 0 1024x768x24" wine mimozabs.exe) >"$dir/run.out" 2>&1 || true
   finish "$case" windows $((SECONDS - started))
 }
 
@@ -219,7 +231,7 @@ windows_group() {  # windows_group PREFIX CASE...: the cases one after the other
     export MIMOZABS_WINE_KEEP_DISPLAY=1
     # shellcheck source=wine-env.sh
     . scripts/wine-env.sh "$work/wine-$prefix"
-    wine64 "$trust_helper" "$(winpath "$work/certs/ca.pem")"
+    wine "$trust_helper" "$(winpath "$work/certs/ca.pem")"
     for case in "$@"; do run_windows "$case"; done
   )
 }

@@ -15,10 +15,17 @@ linux_build=${2:-build}
 scripts/build-windows.sh "$windows_build"
 
 work=$(mktemp -d /tmp/mimozabs-windows-tests-XXXXXX)
+# Every process the stage starts is marked; none may outlive it.
+# shellcheck source=own-processes.sh
+. scripts/own-processes.sh
+own_processes_mark test_windows
 cleanup() {
+  local status=$?
   stop_sites 2>/dev/null || true
   mimozabs_wine_stop 2>/dev/null || true
+  own_processes_check || status=1
   rm -rf "$work"
+  exit "$status"
 }
 trap cleanup EXIT
 # shellcheck source=wine-env.sh
@@ -51,7 +58,7 @@ test_root="Z:$(printf '%s' "$work/folders" | tr / '\\')"
 # its plain twin, which takes the control requests, in
 # MIMOZABS_TLS_SITE_PLAIN_PORT.
 tests/site/make_certs.sh "$work/certs"
-wine64 "$windows_build/trust_test_ca.exe" "Z:$(printf '%s' "$work/certs/ca.pem" | tr / '\\')"
+wine "$windows_build/trust_test_ca.exe" "Z:$(printf '%s' "$work/certs/ca.pem" | tr / '\\')"
 python3 tests/site/site.py serve --tls-cert "$work/certs/good.pem" --tls-key "$work/certs/site.key" \
   >"$work/tls.site" 2>"$work/tls.site.err" &
 site_pids+=($!)
@@ -74,7 +81,7 @@ for program in "$windows_build"/test_*.exe; do
   programs+=("$name")
   start_site "$name"
   MIMOZABS_SITE_PORT=$site_port MIMOZABS_TEST_ROOT=$test_root \
-    wine64 "$program" --gtest_brief=1 >"$work/$name.out" 2>&1 &
+    wine "$program" --gtest_brief=1 >"$work/$name.out" 2>&1 &
   pids+=($!)
 done
 for i in "${!programs[@]}"; do
@@ -94,7 +101,7 @@ start_site ui_win32
 for program in test_ui_win32 test_ui_win32_program; do
   if MIMOZABS_SITE_BASE=http://127.0.0.1:$site_port MIMOZABS_XWD=$(command -v xwd) \
      MIMOZABS_SCREENSHOT_DIR=$root/$windows_build/screenshots \
-     xvfb-run -a -s "-screen 0 1024x768x24" wine64 "$windows_build/src/ui/win32/$program.exe" --gtest_brief=1 \
+     xvfb-run -a -s "-screen 0 1024x768x24" wine "$windows_build/src/ui/win32/$program.exe" --gtest_brief=1 \
        >"$work/$program.out" 2>&1; then
     status=ok
   else
@@ -110,15 +117,21 @@ stop_sites
 echo "-- mimozabs.exe by keyboard alone (xdotool on a virtual display)"
 scripts/keyboard-windows.sh "$windows_build" || failed=1
 
-echo "-- the package's read-me: UTF-8 with a BOM, CR LF line ends"
+echo "-- the package: everything inside plugins/; its read-me UTF-8 with a BOM, CR LF line ends"
+zip_file=$(ls "$windows_build"/mimozabs-*-win32.zip)
+outside=$(unzip -Z1 "$zip_file" | grep -v '^plugins/' || true)
+if [ -n "$outside" ]; then
+  echo "$(basename "$zip_file") holds files outside plugins/, where they would meet the host's own: $outside" >&2
+  failed=1
+fi
 readme=$(mktemp)
-unzip -p "$windows_build"/mimozabs-*-win64.zip README.txt >"$readme"
+unzip -p "$zip_file" plugins/mimozabs-README.txt >"$readme"
 if [ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" != efbbbf ] || grep -q $'[^\r]$' "$readme" ||
    ! iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null; then
-  echo "README.txt of the package is not UTF-8 with a BOM and CR LF" >&2
+  echo "plugins/mimozabs-README.txt of the package is not UTF-8 with a BOM and CR LF" >&2
   failed=1
 else
-  echo "README.txt: $(wc -l <"$readme") lines, UTF-8 with a BOM, CR LF"
+  echo "plugins/mimozabs-README.txt: $(wc -l <"$readme") lines, UTF-8 with a BOM, CR LF"
 fi
 rm -f "$readme"
 
@@ -131,7 +144,7 @@ MIMOZABS_PASS_COPY=$work/pass-linux "$linux_build/test_app" \
 start_site pass
 MIMOZABS_SITE_PORT=$site_port MIMOZABS_TEST_ROOT=$test_root \
   MIMOZABS_PASS_COPY="Z:$(printf '%s' "$work/pass-windows" | tr / '\\')" \
-  wine64 "$windows_build/test_app.exe" --gtest_filter='PassRunTest.APassFetchesADay*' --gtest_brief=1 \
+  wine "$windows_build/test_app.exe" --gtest_filter='PassRunTest.APassFetchesADay*' --gtest_brief=1 \
   >"$work/pass-windows.out" 2>&1 || failed=1
 stop_sites
 if [ -z "$(ls "$work/pass-linux")" ] || ! diff -r "$work/pass-linux" "$work/pass-windows" >/dev/null; then
@@ -160,7 +173,7 @@ compare() {  # compare LABEL ARGS...: both tools' standard output, byte for byte
   local label=$1 linux_status=0 windows_status=0
   shift
   "$linux_tool" "$@" >"$work/linux.out" 2>/dev/null || linux_status=$?
-  wine64 "$windows_tool" "$@" >"$work/windows.out" 2>"$work/windows.err" || windows_status=$?
+  wine "$windows_tool" "$@" >"$work/windows.out" 2>"$work/windows.err" || windows_status=$?
   if [ "$linux_status" -ne "$windows_status" ]; then
     echo "mimozabs-inspect $label: status $windows_status on Windows, $linux_status on Linux" >&2
     head -n 5 "$work/windows.err" >&2

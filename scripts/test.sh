@@ -23,18 +23,45 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-san && ctest --output-on-failure -j "$jobs" --timeout 900 -LE nosan)
 
-echo "== fuzz targets, a short run each"
+# Side by side, as many at once as there are jobs: each target still gets
+# its seconds of a core to itself. Each run's output is kept apart and shown
+# in the targets' order; a target that fails or finds a fault fails the run.
+echo "== fuzz targets, a short run each, side by side"
 fuzz_seconds=${MIMOZABS_FUZZ_SECONDS:-20}
+fuzz_work=$(mktemp -d)
+fuzz_names=()
+declare -A fuzz_name_of fuzz_status
+fuzz_wait_one() {  # waits for one run to end and keeps its status
+  local pid status=0
+  wait -n -p pid || status=$?
+  fuzz_status[${fuzz_name_of[$pid]}]=$status
+}
 for target in build-san/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   corpus="$root/fuzz/corpus/${name#fuzz_}"
-  work=$(mktemp -d)
-  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-  echo "-- $name (${fuzz_seconds}s)"
-  "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 "$work" 2>&1 | tail -n 2
-  rm -rf "$work"
+  mkdir -p "$fuzz_work/$name"
+  [ -d "$corpus" ] && cp -r "$corpus"/. "$fuzz_work/$name"/
+  [ "$(jobs -rp | wc -l)" -lt "$jobs" ] || fuzz_wait_one
+  "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 "$fuzz_work/$name" \
+    >"$fuzz_work/$name.out" 2>&1 &
+  fuzz_name_of[$!]=$name
+  fuzz_names+=("$name")
 done
+while [ "$(jobs -rp | wc -l)" -gt 0 ]; do fuzz_wait_one; done
+fuzz_failed=0
+for name in "${fuzz_names[@]}"; do
+  echo "-- $name (${fuzz_seconds}s)"
+  if [ "${fuzz_status[$name]:-1}" -eq 0 ]; then
+    tail -n 2 "$fuzz_work/$name.out"
+  else
+    echo "$name failed (status ${fuzz_status[$name]:-unknown}):"
+    tail -n 40 "$fuzz_work/$name.out"
+    fuzz_failed=1
+  fi
+done
+rm -rf "$fuzz_work"
+[ "$fuzz_failed" -eq 0 ] || { echo "a fuzz target failed" >&2; exit 1; }
 
 # The steps that run on a helper thread while the window stays alive, under
 # the thread sanitizer.

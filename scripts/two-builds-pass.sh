@@ -15,10 +15,18 @@ windows_program=$windows_build/src/ui/win32/mimozabs.exe
 
 work=$(mktemp -d "/tmp/mimozabs-$1-XXXXXX")
 site_pid=
+# shellcheck source=own-processes.sh
+. scripts/own-processes.sh
+own_processes_mark "two_builds_$1"
 cleanup() {
+  local status=$?
   [ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null
   [ -z "${own_wine:-}" ] || mimozabs_wine_stop 2>/dev/null || true
+  # In a caller's prefix, Wine's own processes are the caller's to stop,
+  # and the caller checks.
+  [ -z "${own_wine:-}" ] || own_processes_check || status=1
   rm -rf "$work"
+  exit "$status"
 }
 trap cleanup EXIT
 if [ -z "${MIMOZABS_WINE_ROOT:-}" ]; then own_wine=1; fi

@@ -1,7 +1,8 @@
 # Sourced (not run) by the Windows test stage, the Wine test runner and the
-# demo: a private Wine prefix for this run, Wine's own messages off, and a
-# Japanese locale made with localedef into a private folder, so that the ANSI
-# code page is 932 as on a Japanese Windows.
+# demo: a private 32-bit Wine prefix for this run (the programs are 32-bit,
+# as on a 32-bit Windows: run them with `wine`, Wine's 32-bit side), Wine's
+# own messages off, and a Japanese locale made with localedef into a private
+# folder, so that the ANSI code page is 932 as on a Japanese Windows.
 #
 #   . scripts/wine-env.sh [FOLDER]   (FOLDER holds the prefix and the locale;
 #                                     default: a fresh folder under /tmp)
@@ -27,7 +28,7 @@ export LANG=ja_JP.UTF-8
 unset LC_ALL
 export WINEPREFIX=$mimozabs_wine_root/prefix
 export WINEDEBUG=-all
-export WINEARCH=win64
+export WINEARCH=win32
 # No Mono or Gecko installer dialogs, no desktop integration.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # No windows on the caller's display, unless the caller asks for them
@@ -35,19 +36,19 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 if [ -z "${MIMOZABS_WINE_KEEP_DISPLAY:-}" ]; then
   export DISPLAY=
 fi
-# Debian's wine64 package keeps its programs there.
+# Debian's wine32 and wine64 packages keep their programs there.
 case ":$PATH:" in *:/usr/lib/wine:*) ;; *) export PATH=/usr/lib/wine:$PATH ;; esac
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wine64 wineboot --init >/dev/null 2>&1 || true
+  wine wineboot --init >/dev/null 2>&1 || true
   # The windows' font "ＭＳ Ｐゴシック" (and its English name) is IPAPGothic
   # here; without the mapping Wine falls back to a monospaced font.
   for face in 'ＭＳ Ｐゴシック' 'MS PGothic'; do
-    wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d IPAPGothic /f >/dev/null 2>&1 || true
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d IPAPGothic /f >/dev/null 2>&1 || true
   done
   # No window manager runs on a virtual display: Wine manages the windows
   # itself, instead of waiting up to two seconds for one at every hide.
-  wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
   wineserver -w
 fi
 

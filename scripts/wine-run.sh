@@ -12,4 +12,4 @@ if [ -z "${MIMOZABS_WINE_ROOT:-}" ]; then
 fi
 # shellcheck source=wine-env.sh
 . "$here/wine-env.sh" "${own_root:-$MIMOZABS_WINE_ROOT}"
-wine64 "$@"
+wine "$@"

@@ -293,7 +293,7 @@ std::optional<std::vector<std::uint8_t>> PeVersionBlock(const ByteSource& f) {
   const auto data = RvaToOffset(f, sections, *section_count, *data_rva);
   if (!data) return std::nullopt;
   std::vector<std::uint8_t> block;
-  if (!f.Bytes(*data, std::min<std::uint64_t>(*data_size, kMaxBlock), block)) {
+  if (!f.Bytes(*data, static_cast<std::size_t>(std::min<std::uint64_t>(*data_size, kMaxBlock)), block)) {
     return std::nullopt;
   }
   return block;

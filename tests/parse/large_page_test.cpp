@@ -21,6 +21,12 @@ std::string StoredPage() {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Enough copies of the page's columns to pass the size from which a page is
+// read through a temporary file.
+std::size_t CopiesPastTheThreshold(const std::string& page) {
+  return static_cast<std::size_t>(ConvertedPage::kAlongsideFrom / page.size() + 2);
+}
+
 // The page with its columns repeated `copies` times.
 std::string Repeated(const std::string& page, std::size_t copies) {
   const std::size_t first = page.find("<div class=\"column\"");
@@ -64,7 +70,7 @@ TEST_P(LargePageTest, EveryCopyGivesThePageRowsInOrder) {
   const std::vector<std::string> one = RowsOfOnePage();
   ASSERT_GT(one.size(), 100u);
   const std::string page = StoredPage();
-  const std::size_t copies = ConvertedPage::kAlongsideFrom / page.size() + 2;
+  const std::size_t copies = CopiesPastTheThreshold(page);
   const int result = ParseHtml(Repeated(page, copies));
 
   const std::vector<std::string> got = RowLines(tableMas);
@@ -86,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(FastAndWithProgress, LargePageTest, ::testing::Bool());
 TEST_F(LargePageTest, StopPartWayKeepsEveryRowReadBeforeIt) {
   const std::vector<std::string> one = RowsOfOnePage();
   const std::string page = StoredPage();
-  const std::size_t copies = ConvertedPage::kAlongsideFrom / page.size() + 2;
+  const std::size_t copies = CopiesPastTheThreshold(page);
   // Stop once a third of the page's nodes are walked (the walk pumps once
   // a node).
   fastMode = true;
@@ -112,7 +118,7 @@ TEST_F(LargePageTest, OnlyALargePageNeedsTheTemporaryFolder) {
   const std::string page = StoredPage();
   EXPECT_EQ(ParseHtml(page), static_cast<int>(one.size()));
   EXPECT_EQ(RowLines(tableMas), one);
-  EXPECT_THROW(ParseHtml(Repeated(page, ConvertedPage::kAlongsideFrom / page.size() + 2)),
+  EXPECT_THROW(ParseHtml(Repeated(page, CopiesPastTheThreshold(page))),
                std::runtime_error);
 }
 

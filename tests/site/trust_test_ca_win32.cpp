@@ -2,7 +2,7 @@
 // store of the current user of the Wine prefix it runs in, so that the
 // Windows build's WinHTTP checks the https site as it checks any other:
 //
-//   wine64 trust_test_ca.exe Z:\...\ca.pem
+//   wine trust_test_ca.exe Z:\...\ca.pem
 //
 // Only ever run in a private test prefix; on a real Windows it would ask the
 // user to confirm a new root.

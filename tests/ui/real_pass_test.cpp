@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <filesystem>
+#include <vector>
 
 #include "app/pass.h"
 #include "platform/codec.h"
@@ -35,12 +36,13 @@ struct RealPass {
   FixedClock clock{local_days{2026y / December / 22} + 10h};
   testing::SteppingSleeper sleeper{clock};
 
-  RealPass() {
+  explicit RealPass(const std::string& fastMode = "True") {
     std::filesystem::create_directories(plugin);
     std::filesystem::create_directories(host / "temp");
     setenv("temp", (host / "temp").c_str(), 1);
     WriteFileBytes(host / "ytk.ini",
                    "[TSetup]\r\nNoDLLAfterDays_Text=1\r\nmimozabs_site_base=" + site.Base() +
+                       "\r\nmimozabs_fast_mode=" + fastMode +
                        "\r\n[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\nArea BSD=True\r\n");
   }
   ~RealPass() { unsetenv("temp"); }
@@ -118,6 +120,38 @@ class RealPassTest : public QObject {
     QCOMPARE(pass.Requests(), 16);  // one day: four panels, four start hours
     QVERIFY(Count(pass.Data(), "\r\n") > 1);
     QCOMPARE(Count(pass.Log(), Sj("停止ボタン押下")), 0);
+  }
+
+  // With fast mode off every page's range is its node count, thousands of
+  // nodes each set in turn: the bar hears of no more positions a page than
+  // it has pixels, and of the page's end.
+  void WithFastModeOffTheBarHearsOfNoMorePositionsThanItHasPixels() {
+    RealPass pass("False");
+    struct Range {
+      int maximum;
+      int values = 0;
+      int last = -1;
+    };
+    std::vector<Range> ranges;
+    pass.Run([](TFormDLL&) { return true; },
+             [&](TFormDLL& w) {
+               QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, &w, [&, bar = w.ProgressBar1](int value) {
+                 if (ranges.empty() || ranges.back().maximum != bar->maximum()) ranges.push_back({bar->maximum()});
+                 ++ranges.back().values;
+                 ranges.back().last = value;
+               });
+             });
+    QVERIFY(pass.acted);
+    int pages = 0;
+    for (const Range& range : ranges) {
+      if (range.maximum <= 100) continue;  // the phases, days and pages
+      ++pages;
+      QVERIFY2(range.values <= 425 + 2, qPrintable(QString::number(range.values) + " positions for " +
+                                                   QString::number(range.maximum) + " nodes"));
+      QCOMPARE(range.last, range.maximum);
+    }
+    QCOMPARE(pages, 16);
+    QVERIFY(Count(pass.Data(), "\r\n") > 1);
   }
 
   void SkipEndsTheDownloadAndThePagesSoFarAreMerged() {

@@ -14,6 +14,12 @@ target_link_libraries(test_ui_setup_controller PRIVATE mimozabs_ui_common GTest:
 target_include_directories(test_ui_setup_controller PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 gtest_discover_tests(test_ui_setup_controller DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ui)
 
+# The progress bar's rule, without a toolkit.
+add_executable(test_ui_progress_rule ${ui_tests}/progress_rule_test.cpp)
+target_link_libraries(test_ui_progress_rule PRIVATE GTest::gtest GTest::gtest_main)
+target_include_directories(test_ui_progress_rule PRIVATE ${PROJECT_SOURCE_DIR}/src)
+gtest_discover_tests(test_ui_progress_rule DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ui)
+
 # mimozabs-inspect region on kept pictures.
 set(region_fixtures ${ui_tests}/fixtures)
 foreach(picture IN ITEMS progress_folder holes24)

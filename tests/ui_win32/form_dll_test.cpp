@@ -105,6 +105,42 @@ TEST_F(FormDllTest, ViewShowsTextsAndKeepsTheBarInItsRange) {
   EXPECT_EQ(w.ProgressPosition(), 0) << "an empty range shows an empty bar";
 }
 
+// The bar's control, with the positions it is given counted.
+class BarSpy {
+ public:
+  explicit BarSpy(HWND bar) : bar_(bar) { ::SetWindowSubclass(bar_, &Proc, 1, reinterpret_cast<DWORD_PTR>(this)); }
+  ~BarSpy() { ::RemoveWindowSubclass(bar_, &Proc, 1); }
+  int positions = 0;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self) {
+    if (message == PBM_SETPOS) ++reinterpret_cast<BarSpy*>(self)->positions;
+    return ::DefSubclassProc(window, message, wParam, lParam);
+  }
+  HWND bar_;
+};
+
+// A page read with fast mode off sets the position after every node; the
+// control hears of it no oftener than the bar has pixels, and of its end.
+TEST_F(FormDllTest, TheBarHearsOfNoMorePositionsThanItHasPixelsWhateverTheNodes) {
+  RecordingLog log;
+  TFormDLL w(log, TVersion{});
+  PassView& view = w;
+  for (int nodes : {100, 5000, 200000}) {
+    SCOPED_TRACE(nodes);
+    BarSpy spy(w.ProgressBar1);
+    view.SetProgressRange(0, nodes);
+    view.SetProgressPosition(0);
+    for (int node = 1; node <= nodes; ++node) {
+      view.SetProgressPosition(node);
+      view.ProcessPendingMessagesBetweenItems();
+    }
+    EXPECT_LE(spy.positions, 425 + 2);
+    EXPECT_GE(spy.positions, 2) << "the range and its end";
+    EXPECT_EQ(w.ProgressPosition(), nodes) << "the bar reaches its end";
+  }
+}
+
 TEST_F(FormDllTest, ButtonStatesOverAPass) {
   PassRig rig;
   std::vector<std::string> seen;

@@ -173,13 +173,17 @@ void TFormDLL::SetDetailText(const std::string& text) {
   Label2->adjustSize();
 }
 
+// The bar's rule (ui/common/progress_scale.h): the control hears of a new
+// position only when the bar it draws moves.
 void TFormDLL::SetProgressRange(int minimum, int maximum) {
-  progress_ = {minimum, maximum};
-  ProgressBar1->setRange(progress_.BarMinimum(), progress_.BarMaximum());
-  SetProgressPosition(ProgressBar1->value());
+  progress_.SetRange(minimum, maximum);
+  ProgressBar1->setRange(progress_.Scale().BarMinimum(), progress_.Scale().BarMaximum());
+  ProgressBar1->setValue(progress_.Shown());
 }
 
-void TFormDLL::SetProgressPosition(int position) { ProgressBar1->setValue(progress_.Shown(position)); }
+void TFormDLL::SetProgressPosition(int position) {
+  if (progress_.SetPosition(position, std::chrono::steady_clock::now())) ProgressBar1->setValue(progress_.Shown());
+}
 
 QPushButton* TFormDLL::Button(TransportButton button) const { return Buttons().Of(button); }
 
@@ -206,6 +210,7 @@ bool TFormDLL::ButtonEnabled(TransportButton button) const { return Button(butto
 void TFormDLL::Repaint() { repaint(); }
 
 void TFormDLL::ProcessPendingMessages() {
+  if (progress_.Due(std::chrono::steady_clock::now())) ProgressBar1->setValue(progress_.Shown());
   std::this_thread::yield();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -19,6 +19,7 @@
 #include "ui/common/focus_order.h"
 #include "ui/common/pass_driver.h"
 #include "ui/common/progress_scale.h"
+#include "ui/common/window_layout.h"
 #include "ui/qt/rgn.h"
 
 namespace mimozabs {
@@ -96,7 +97,7 @@ class TFormDLL : public QWidget, public PassView {
   PassDriver* driver_ = nullptr;
   TAboutForm* about_ = nullptr;
   std::string detail_;
-  ProgressScale progress_;
+  ProgressBarRule progress_{ui_layout::kProgressBar1.width};
   bool activated_ = false;
   bool running_ = false;
   bool closed_ = false;

@@ -152,6 +152,7 @@ void TFormDLL::LayOut() {
   place(ButtonHome, layout::kButtonHome);
   place(ButtonAbout, layout::kButtonAbout);
   place(ProgressBar1, layout::kProgressBar1);
+  progress_.SetWidth(Scaled(layout::kProgressBar1.width, dpi_));
   ::SetWindowPos(Window(), nullptr, 0, 0, Scaled(layout::kFormDllWidth, dpi_), Scaled(layout::kFormDllHeight, dpi_),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -203,14 +204,21 @@ void TFormDLL::SetDetailText(const std::string& text) {
   InvalidateLabel2();
 }
 
+// The bar's rule (ui/common/progress_scale.h): the control hears of a new
+// position only when the bar it draws moves.
 void TFormDLL::SetProgressRange(int minimum, int maximum) {
-  progress_ = {minimum, maximum};
-  ::SendMessageW(ProgressBar1, PBM_SETRANGE32, static_cast<WPARAM>(progress_.BarMinimum()), progress_.BarMaximum());
-  SetProgressPosition(ProgressPosition());
+  progress_.SetRange(minimum, maximum);
+  const ProgressScale& scale = progress_.Scale();
+  ::SendMessageW(ProgressBar1, PBM_SETRANGE32, static_cast<WPARAM>(scale.BarMinimum()), scale.BarMaximum());
+  TellProgressBar();
 }
 
 void TFormDLL::SetProgressPosition(int position) {
-  ::SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(progress_.Shown(position)), 0);
+  if (progress_.SetPosition(position, std::chrono::steady_clock::now())) TellProgressBar();
+}
+
+void TFormDLL::TellProgressBar() {
+  ::SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(progress_.Shown()), 0);
 }
 
 int TFormDLL::ProgressPosition() const { return static_cast<int>(::SendMessageW(ProgressBar1, PBM_GETPOS, 0, 0)); }
@@ -244,6 +252,7 @@ void TFormDLL::Repaint() {
 }
 
 void TFormDLL::ProcessPendingMessages() {
+  if (progress_.Due(std::chrono::steady_clock::now())) TellProgressBar();
   PumpPendingMessages();
   last_pump_ = std::chrono::steady_clock::now();
 }

@@ -19,6 +19,7 @@
 #include "ui/common/focus_order.h"
 #include "ui/common/pass_driver.h"
 #include "ui/common/progress_scale.h"
+#include "ui/common/window_layout.h"
 #include "ui/win32/base_window.h"
 #include "ui/win32/gdi_holders.h"
 
@@ -117,6 +118,8 @@ class TFormDLL : public BaseWindow<TFormDLL>, public PassView {
   void MoveFocusFrom(HWND control);
   void PressStopByKey();
   void InvalidateLabel2();
+  // Gives the control the position the bar's rule keeps.
+  void TellProgressBar();
 
   LogSink& log_;
   TVersion version_;
@@ -131,7 +134,7 @@ class TFormDLL : public BaseWindow<TFormDLL>, public PassView {
   std::string phase_;
   std::wstring detail_wide_;
   std::string detail_;
-  ProgressScale progress_;
+  ProgressBarRule progress_{ui_layout::kProgressBar1.width};
   bool activated_ = false;
   bool running_ = false;
   bool closed_ = false;
