@@ -70,7 +70,7 @@ CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug 
   -DMIMOZABS_BENCH=OFF -DMIMOZABS_WERROR=ON -DCMAKE_CXX_FLAGS=-fsanitize=thread \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build build-tsan -j "$jobs" --target test_platform test_app test_parse test_fetch
-TSAN_OPTIONS=halt_on_error=1 build-tsan/test_platform --gtest_filter='CallWhilePumping*' --gtest_brief=1
+TSAN_OPTIONS=halt_on_error=1 build-tsan/test_platform --gtest_filter='CallWhilePumping*:RunHelperWhilePumping*' --gtest_brief=1
 TSAN_OPTIONS=halt_on_error=1 build-tsan/test_app --gtest_filter='PassRunTest.*:PassXmltvTest.*' --gtest_brief=1
 # The downloader's request on its helper thread (libcurl), cancelled at the time limit.
 TSAN_OPTIONS=halt_on_error=1 build-tsan/test_fetch --gtest_filter='Downloader*' --gtest_brief=1

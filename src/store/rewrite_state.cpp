@@ -120,8 +120,9 @@ bool CouldBeLeftByTheWrite(const std::optional<RewriteState>& before, std::strin
   // the new bytes end in are the old ones (that block itself holds both).
   if (before->blocks.empty()) return same == now.size();
   const std::uint64_t size = before->blockSize;
-  for (std::size_t b = static_cast<std::size_t>(same / size) + 1; b < before->blocks.size(); ++b) {
-    if (HashBytes(now.substr(static_cast<std::size_t>(b * size), static_cast<std::size_t>(size))) != before->blocks[b]) {
+  for (std::uint64_t b = same / size + 1; b < before->blocks.size(); ++b) {
+    const std::string_view block = now.substr(static_cast<std::size_t>(b * size), static_cast<std::size_t>(size));
+    if (HashBytes(block) != before->blocks[static_cast<std::size_t>(b)]) {
       return false;
     }
   }

@@ -13,9 +13,7 @@
 
 #include "app/pass.h"
 #include "platform/codec.h"
-#include "support/fake_time.h"
-#include "support/fake_view.h"
-#include "support/sample_site.h"
+#include "support/pass_host.h"
 #include "support/scratch_folder.h"
 
 namespace mimozabs {
@@ -52,16 +50,8 @@ std::vector<std::string> LinesWith(const std::string& log, const std::string& ne
   return lines;
 }
 
-class PassLayoutTest : public ::testing::Test {
+class PassLayoutTest : public testing::PassHostTest {
  protected:
-  void SetUp() override {
-    if (!site.Available()) GTEST_SKIP() << "the sample site did not start";
-    std::filesystem::create_directories(portable::PathOf(plugin));
-    std::filesystem::create_directories(portable::PathOf(temp));
-    temp_setting.emplace("temp", temp);
-  }
-  void TearDown() override { temp_setting.reset(); }
-
   struct Outcome {
     std::string data;  // tvdata0.csv
     std::string log;   // ytk.log
@@ -85,16 +75,6 @@ class PassLayoutTest : public ::testing::Test {
     }
     return {ReadFileBytes(host / "tvdata0.csv"), ReadFileBytes(host / "ytk.log")};
   }
-
-  testing::SampleSite site;
-  testing::TestFolder host;
-  std::string plugin = portable::NativeSeparators(host / "plugin");
-  std::string temp = host / "temp";
-  std::optional<portable::ScopedEnvironment> temp_setting;
-  // Tuesday 22 December 2026, 10:00.
-  FixedClock clock{local_days{2026y / December / 22} + 10h};
-  testing::SteppingSleeper sleeper{clock};
-  testing::FakeView view;
 };
 
 const std::string kLayoutLine = "ページから番組を読み取れません(サイトの形式が変わった可能性があります)";

@@ -17,9 +17,7 @@
 #include "platform/codec.h"
 #include "platform/fault.h"
 #include "platform/http_get.h"
-#include "support/fake_time.h"
-#include "support/fake_view.h"
-#include "support/sample_site.h"
+#include "support/pass_host.h"
 #include "support/scratch_folder.h"
 
 namespace mimozabs {
@@ -56,16 +54,8 @@ int CountLines(const std::string& text, const std::string& needle) {
   return count;
 }
 
-class PassRunTest : public ::testing::Test {
+class PassRunTest : public testing::PassHostTest {
  protected:
-  void SetUp() override {
-    if (!site.Available()) GTEST_SKIP() << "the sample site did not start";
-    std::filesystem::create_directories(portable::PathOf(plugin));
-    std::filesystem::create_directories(portable::PathOf(temp));
-    temp_setting.emplace("temp", temp);
-  }
-  void TearDown() override { temp_setting.reset(); }
-
   void WriteSettings(const std::string& extra) {
     WriteFileBytes(host / "ytk.ini",
                    "[TSetup]\r\nNoDLLAfterDays_Text=1\r\nmimozabs_site_base=" + site.Base() +
@@ -104,17 +94,6 @@ class PassRunTest : public ::testing::Test {
   std::string Data(int n) { return ReadFileBytes(host / ("tvdata" + std::to_string(n) + ".csv")); }
 
   bool Exists(const std::string& path) { return std::filesystem::exists(portable::PathOf(path)); }
-
-  testing::SampleSite site;
-  testing::TestFolder host;
-  // The program's folder as the system writes paths ("\" on Windows).
-  std::string plugin = portable::NativeSeparators(host / "plugin");
-  std::string temp = host / "temp";
-  std::optional<portable::ScopedEnvironment> temp_setting;
-  // Tuesday 22 December 2026, 10:00.
-  FixedClock clock{local_days{2026y / December / 22} + 10h};
-  testing::SteppingSleeper sleeper{clock};
-  testing::FakeView view;
 };
 
 TEST_F(PassRunTest, APassFetchesADayAndAppendsItsProgrammesToEveryDataSetThatTakesBS) {

@@ -14,7 +14,7 @@
 #include "fetch/cache_names.h"
 #include "fetch/fetch_fakes.h"
 #include "fetch/fetch_page.h"
-#include "fetch/system_downloader.h"
+#include "fetch/system_fetch.h"
 #include "platform/clock.h"
 #include "platform/codec.h"
 #include "platform/files.h"
@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 
 const Date kDay{std::chrono::year{2024} / 1 / 5};
 
-class DownloaderHttpsTest : public ::testing::Test {
+class DownloaderHttpsTest : public ::testing::Test, protected testing::SystemFetch {
  protected:
   static void SetUpTestSuite() {
     certs_ = new testing_support::ScratchFolder;
@@ -45,8 +45,7 @@ class DownloaderHttpsTest : public ::testing::Test {
   }
   void SetUp() override {
     if (!made_) GTEST_SKIP() << "no test CA (openssl missing?)";
-    std::filesystem::create_directories(tempFolder);
-    std::filesystem::create_directories(cache);
+    MakeFolders();
   }
   static std::string Cert(const std::string& name) { return certs_->path() + "certs/" + name; }
   std::unique_ptr<testing::SampleSite> Site(const std::string& cert, std::vector<std::string> more = {}) {
@@ -58,10 +57,7 @@ class DownloaderHttpsTest : public ::testing::Test {
   std::uint64_t Fetch(const std::string& base, DownloadSettings settings = {}) {
     settings.testCaFile = Cert("ca.pem");
     log.lines.clear();
-    const std::unique_ptr<Downloader> downloader = MakeSystemDownloader(settings);
-    ChartPageFetcher fetcher(
-        {view, flags, log, SystemClock(), SystemSleeper(), *downloader, lastFetchTime, tempFolder});
-    return fetcher.FetchPage(ChartPageAddress(base, 1, kDay, 17), Cached());
+    return FetchWithSystemDownloader(ChartPageAddress(base, 1, kDay, 17), Cached(), settings);
   }
   std::string Cached() const { return cache + "/" + CacheFileName(1, kDay, 17); }
   std::vector<testing::LogLine> Reason(DownloadFailureKind kind) const {
@@ -70,13 +66,6 @@ class DownloaderHttpsTest : public ::testing::Test {
 
   static testing_support::ScratchFolder* certs_;
   static bool made_;
-  testing_support::ScratchFolder scratch;
-  std::string tempFolder = scratch.path() + "tmp/";
-  std::string cache = scratch.path() + "Cache/BSD";
-  mimozabs::testing::FakeView view;
-  TransportFlags flags;
-  testing::FakeLog log;
-  LocalMillis lastFetchTime{};
 };
 
 testing_support::ScratchFolder* DownloaderHttpsTest::certs_ = nullptr;

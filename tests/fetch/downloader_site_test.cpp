@@ -15,7 +15,7 @@
 #include "fetch/cache_names.h"
 #include "fetch/fetch_fakes.h"
 #include "fetch/fetch_page.h"
-#include "fetch/system_downloader.h"
+#include "fetch/system_fetch.h"
 #include "platform/clock.h"
 #include "platform/codec.h"
 #include "platform/fault.h"
@@ -32,19 +32,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class DownloaderSiteTest : public ::testing::Test {
+class DownloaderSiteTest : public ::testing::Test, protected testing::SystemFetch {
  protected:
   void SetUp() override {
     if (!site.Available()) GTEST_SKIP() << "the sample site cannot be reached (no python3?)";
-    std::filesystem::create_directories(tempFolder);
-    std::filesystem::create_directories(cache);
+    MakeFolders();
   }
   std::uint64_t Fetch(int panel, int hour, const DownloadSettings& settings = {}) {
-    const std::unique_ptr<Downloader> downloader = MakeSystemDownloader(settings);
-    ChartPageFetcher fetcher(
-        {view, flags, log, SystemClock(), SystemSleeper(), *downloader, lastFetchTime, tempFolder});
     const Date day{std::chrono::year{2024} / 1 / 5};
-    return fetcher.FetchPage(ChartPageAddress(site.Base(), panel, day, hour), Cached(panel, hour));
+    return FetchWithSystemDownloader(ChartPageAddress(site.Base(), panel, day, hour), Cached(panel, hour), settings);
   }
   std::string Cached(int panel, int hour) const {
     return cache + "/" + CacheFileName(panel, Date{std::chrono::year{2024} / 1 / 5}, hour);
@@ -56,13 +52,6 @@ class DownloaderSiteTest : public ::testing::Test {
   }
 
   testing::SampleSite site;
-  testing_support::ScratchFolder scratch;
-  std::string tempFolder = scratch.path() + "tmp/";
-  std::string cache = scratch.path() + "Cache/BSD";
-  mimozabs::testing::FakeView view;
-  TransportFlags flags;
-  testing::FakeLog log;
-  LocalMillis lastFetchTime{};
 };
 
 TEST_F(DownloaderSiteTest, APageArrivesByteForByteAskedWithTheRewrittenQuery) {

@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/helper_exchange.h"
 #include "platform/proxy_choice.h"
 
 namespace mimozabs {
@@ -80,10 +79,7 @@ bool SplitAddress(const std::string& address, std::string& scheme, std::string& 
 
 // One request, shared by the helper thread that runs it and the calling
 // thread that may cancel it.
-struct Exchange {
-  std::mutex mutex;
-  std::condition_variable ended;
-  bool done = false;
+struct Exchange : HelperExchange {
   std::atomic<bool> cancelled{false};
   HttpGetResult result;
 };
@@ -339,57 +335,18 @@ HttpGetResult HttpGet(const std::string& address, const HttpGetLimits& limits, c
     exchange->done = true;
     exchange->ended.notify_all();
   };
-  if (!pump) {
-    work();
-    return exchange->result;
-  }
-  std::thread helper;
-  try {
-    helper = std::thread(work);
-  } catch (const std::system_error&) {
-    work();
-    return exchange->result;
-  }
-  std::unique_lock<std::mutex> lock(exchange->mutex);
-  try {
-    while (!exchange->done && Clock::now() < deadline) {
-      lock.unlock();
-      pump();
-      lock.lock();
-      exchange->ended.wait_for(lock, kPumpInterval);
-    }
-    if (!exchange->done) {
-      // The time is up in whatever phase the request is: libcurl ends it at
-      // its next progress call.
-      exchange->cancelled = true;
-      const Clock::time_point grace = Clock::now() + kCancelGrace;
-      while (!exchange->done && Clock::now() < grace) {
-        lock.unlock();
-        pump();
-        lock.lock();
-        exchange->ended.wait_for(lock, kPumpInterval);
-      }
-    }
-  } catch (...) {
-    // A pump that throws ends the request as the time limit would; the
-    // helper winds up on its own, touching nothing of the caller's.
-    if (!lock.owns_lock()) lock.lock();
-    exchange->cancelled = true;
-    lock.unlock();
-    helper.detach();
-    throw;
-  }
-  const bool done = exchange->done;
-  lock.unlock();
-  if (done) {
-    helper.join();
-    if (exchange->cancelled) {
+  // The time is up in whatever phase the request is: libcurl ends it at its
+  // next progress call.
+  const auto cancel = [&exchange] { exchange->cancelled = true; };
+  switch (RunHelperWhilePumping(*exchange, work, pump, cancel, deadline, kCancelGrace, kPumpInterval)) {
+    case HelperEnd::kDone:
+      return exchange->result;
+    case HelperEnd::kDoneAfterCancel:
       return {HttpGetEnd::kTimedOut, exchange->result.status, HttpFailure::kTimedOut,
               std::make_error_code(std::errc::timed_out)};
-    }
-    return exchange->result;
+    case HelperEnd::kLeft:
+      break;
   }
-  helper.detach();
   return {HttpGetEnd::kTimedOut, 0, HttpFailure::kTimedOut, std::make_error_code(std::errc::timed_out)};
 }
 

@@ -1,14 +1,13 @@
 #include "platform/http_get.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cwchar>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
+#include "platform/helper_exchange.h"
 #include "platform/win32/http_get_seam.h"
 #include "platform/win32/http_rules.h"
 #include "platform/win32/windows_api.h"
@@ -101,10 +100,7 @@ struct GlobalText {
 // closed, a handle's value may be given to the next page's request: the
 // helper therefore never keeps one of its own, but takes the current one
 // from here, under the lock, immediately before each call.
-struct Exchange {
-  std::mutex mutex;
-  std::condition_variable ended;
-  bool done = false;
+struct Exchange : HelperExchange {
   bool cancelled = false;
   HINTERNET session = nullptr;
   HINTERNET connection = nullptr;
@@ -651,58 +647,20 @@ HttpGetResult HttpGet(const std::string& address, const HttpGetLimits& limits, c
     exchange->ended.notify_all();
     http_get_seam::HelperAt(http_get_seam::Step::kEnded);
   };
-  if (!pump) {
-    work();
-    return *result;
-  }
-  std::thread helper;
-  try {
-    helper = std::thread(work);
-  } catch (const std::system_error&) {
-    work();
-    return *result;
-  }
-  std::unique_lock<std::mutex> lock(exchange->mutex);
-  try {
-    while (!exchange->done && Clock::now() < deadline) {
-      lock.unlock();
-      pump();
-      lock.lock();
-      exchange->ended.wait_for(lock, kPumpInterval);
-    }
-    if (!exchange->done) {
-      // The time is up in whatever phase the request is: closing its handles
-      // ends the blocked call, which then fails and winds up.
-      exchange->cancelled = true;
-      exchange->CloseAll();
-      const Clock::time_point grace = Clock::now() + kCancelGrace;
-      while (!exchange->done && Clock::now() < grace) {
-        lock.unlock();
-        pump();
-        lock.lock();
-        exchange->ended.wait_for(lock, kPumpInterval);
-      }
-    }
-  } catch (...) {
-    // A pump that throws ends the request as the time limit would; the
-    // helper winds up on its own, touching nothing of the caller's.
-    if (!lock.owns_lock()) lock.lock();
+  // The time is up in whatever phase the request is: closing its handles
+  // ends the blocked call, which then fails and winds up.
+  const auto cancel = [&exchange] {
     exchange->cancelled = true;
     exchange->CloseAll();
-    lock.unlock();
-    helper.detach();
-    throw;
-  }
-  const bool done = exchange->done;
-  lock.unlock();
-  if (done) {
-    helper.join();
-    if (exchange->cancelled) {
+  };
+  switch (RunHelperWhilePumping(*exchange, work, pump, cancel, deadline, kCancelGrace, kPumpInterval)) {
+    case HelperEnd::kDone:
+      return *result;
+    case HelperEnd::kDoneAfterCancel:
       return {HttpGetEnd::kTimedOut, result->status, HttpFailure::kTimedOut, std::make_error_code(std::errc::timed_out)};
-    }
-    return *result;
+    case HelperEnd::kLeft:
+      break;
   }
-  helper.detach();
   return {HttpGetEnd::kTimedOut, 0, HttpFailure::kTimedOut, std::make_error_code(std::errc::timed_out)};
 }
 
