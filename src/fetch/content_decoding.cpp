@@ -6,11 +6,6 @@
 
 namespace mimozabs {
 
-struct ContentDecoder::Stream {
-  explicit Stream(InflateForm form) : inflate(form) {}
-  InflateStream inflate;
-};
-
 namespace {
 
 std::string_view Trim(std::string_view s) {
@@ -50,8 +45,6 @@ bool ZlibHeader(std::string_view head) {
 
 }  // namespace
 
-bool IsEncoded(std::string_view contentEncoding) { return !Codings(contentEncoding).empty(); }
-
 ContentDecoder::ContentDecoder(std::string_view contentEncoding, std::size_t limit) : limit_(limit) {
   const std::vector<std::string> codings = Codings(contentEncoding);
   if (codings.empty()) return;
@@ -65,7 +58,7 @@ ContentDecoder::ContentDecoder(std::string_view contentEncoding, std::size_t lim
     error_ = ContentDecodeError::kStacked;
   } else if (codings[0] == "gzip" || codings[0] == "x-gzip") {
     coding_ = Coding::kGzip;
-    stream_ = std::make_unique<Stream>(InflateForm::kGzip);
+    stream_ = std::make_unique<InflateStream>(InflateForm::kGzip);
   } else {
     coding_ = Coding::kDeflate;  // the form shows with the first two bytes
   }
@@ -89,7 +82,7 @@ bool ContentDecoder::Feed(std::string_view coded, const Sink& sink) {
   if (!stream_) {
     head_.append(coded);
     if (head_.size() < 2) return true;
-    stream_ = std::make_unique<Stream>(ZlibHeader(head_) ? InflateForm::kZlib : InflateForm::kRaw);
+    stream_ = std::make_unique<InflateStream>(ZlibHeader(head_) ? InflateForm::kZlib : InflateForm::kRaw);
     held.swap(head_);
     coded = held;
   }
@@ -105,11 +98,11 @@ bool ContentDecoder::Feed(std::string_view coded, const Sink& sink) {
   };
   while (!coded.empty()) {
     if (memberEnded_) {
-      stream_->inflate.Reset();  // another gzip member follows
+      stream_->Reset();  // another gzip member follows
       memberEnded_ = false;
     }
     std::size_t used = 0;
-    const InflateStatus status = stream_->inflate.Inflate(coded, used, out);
+    const InflateStatus status = stream_->Inflate(coded, used, out);
     coded.remove_prefix(used);
     if (status == InflateStatus::kStopped || stopped) return false;
     if (status == InflateStatus::kBroken) {
@@ -158,31 +151,6 @@ std::optional<std::string> DecodeContent(std::string_view contentEncoding, std::
   const bool whole = decoder.Feed(body, sink) && decoder.Finish();
   error = decoder.Error();
   if (!whole) return std::nullopt;
-  return out;
-}
-
-std::optional<std::string> Inflate(std::string_view data, std::size_t limit, std::size_t& used,
-                                   ContentDecodeError& error) {
-  std::string out;
-  InflateStream stream(InflateForm::kRaw);
-  bool tooLarge = false;
-  const InflateStatus status = stream.Inflate(data, used, [&](std::string_view piece) {
-    if (piece.size() > limit - out.size()) {
-      tooLarge = true;
-      return false;
-    }
-    out.append(piece);
-    return true;
-  });
-  if (tooLarge) {
-    error = ContentDecodeError::kTooLarge;
-    return std::nullopt;
-  }
-  if (status != InflateStatus::kEnd) {
-    error = ContentDecodeError::kCorrupt;
-    return std::nullopt;
-  }
-  error = ContentDecodeError::kNone;
   return out;
 }
 

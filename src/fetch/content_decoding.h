@@ -15,6 +15,8 @@
 
 namespace mimozabs {
 
+class InflateStream;
+
 enum class ContentDecodeError {
   kNone,
   kUnknownCoding,  // a coding other than gzip, deflate or identity (br, compress, ...)
@@ -22,10 +24,6 @@ enum class ContentDecodeError {
   kCorrupt,        // not a valid stream of its coding, cut short, or a failed check sum
   kTooLarge,       // the decoded body would grow past the limit
 };
-
-// True when `contentEncoding` (the header's value, empty when it had none)
-// names a coding other than identity.
-bool IsEncoded(std::string_view contentEncoding);
 
 // The decoding of one body. "gzip" (also "x-gzip", any case) takes one or
 // more members; "deflate" is the zlib form or, as some servers send it, a
@@ -49,7 +47,6 @@ class ContentDecoder {
   ContentDecodeError Error() const { return error_; }
 
  private:
-  struct Stream;
   bool Pass(std::string_view bytes, const Sink& sink);
 
   enum class Coding { kIdentity, kGzip, kDeflate };
@@ -57,7 +54,7 @@ class ContentDecoder {
   std::size_t limit_;
   std::size_t out_ = 0;
   ContentDecodeError error_ = ContentDecodeError::kNone;
-  std::unique_ptr<Stream> stream_;
+  std::unique_ptr<InflateStream> stream_;
   // The first bytes of a deflate body, until its form (zlib or bare) shows.
   std::string head_;
   // A gzip member has ended; what follows must be a whole member again.
@@ -71,10 +68,5 @@ class ContentDecoder {
 // `limit` bytes; `error` says which.
 std::optional<std::string> DecodeContent(std::string_view contentEncoding, std::string_view body,
                                          std::size_t limit, ContentDecodeError& error);
-
-// A bare deflate stream (RFC 1951) inflated; `used` is how many input bytes
-// it took. Nothing when it is broken or passes `limit`.
-std::optional<std::string> Inflate(std::string_view data, std::size_t limit, std::size_t& used,
-                                   ContentDecodeError& error);
 
 }  // namespace mimozabs

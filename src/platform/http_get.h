@@ -44,11 +44,10 @@ struct HttpReceiver {
 };
 
 enum class HttpGetEnd {
-  kComplete,    // the whole body was handed over
-  kStopped,     // the receiver ended the request
-  kTimedOut,    // the time limit or a network time-out ran out
-  kFailed,      // no answer, a broken one, or an address that is none
-  kUnavailable  // this build has no HTTP client of the system
+  kComplete,  // the whole body was handed over
+  kStopped,   // the receiver ended the request
+  kTimedOut,  // the time limit or a network time-out ran out
+  kFailed,    // no answer, a broken one, or an address that is none
 };
 
 // Why a request failed, as far as the client tells.
@@ -77,9 +76,6 @@ struct HttpGetResult {
   // The system's own error.
   std::error_code error;
 };
-
-// True when HttpGet can fetch anything in this build.
-bool HttpGetAvailable();
 
 // Fetches `address` (UTF-8, http or https) and hands the answer to
 // `receiver`, whose calls come from the helper thread. `pump` runs on the

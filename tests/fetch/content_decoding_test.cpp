@@ -82,9 +82,6 @@ TEST(ContentDecodingTest, EachKindOfBlockAndWrapperDecodes) {
     EXPECT_EQ(*out, c.want);
     EXPECT_EQ(error, ContentDecodeError::kNone);
   }
-  EXPECT_FALSE(IsEncoded(""));
-  EXPECT_FALSE(IsEncoded("identity"));
-  EXPECT_TRUE(IsEncoded("gzip"));
 }
 
 TEST(ContentDecodingTest, BrokenStreamsUnknownCodingsAndTheLimitGiveNothing) {
@@ -186,13 +183,13 @@ TEST(ContentDecodingTest, ABackReferenceBombStopsAtTheLimit) {
   for (std::size_t i = 0; i < bits.size(); ++i) {
     if (bits[i] == '1') bytes[i / 8] = static_cast<char>(bytes[i / 8] | (1 << (i % 8)));
   }
+  // A bare deflate stream: its first bytes are no zlib header.
   ContentDecodeError error = ContentDecodeError::kNone;
-  std::size_t used = 0;
-  const auto whole = Inflate(bytes, 2 << 20, used, error);
+  const auto whole = Decode("deflate", bytes, error, 2 << 20);
   ASSERT_TRUE(whole.has_value()) << static_cast<int>(error);
   EXPECT_EQ(whole->size(), 1u + 4000u * 258u);
   EXPECT_EQ(whole->find_first_not_of('a'), std::string::npos);
-  EXPECT_FALSE(Inflate(bytes, 100000, used, error).has_value());
+  EXPECT_FALSE(Decode("deflate", bytes, error, 100000).has_value());
   EXPECT_EQ(error, ContentDecodeError::kTooLarge);
 }
 

@@ -296,7 +296,6 @@ HttpGetResult Run(Exchange& exchange, const Request& request, const HttpReceiver
     // An answer without a body reaches the receiver here.
     result = transfer.Answer() ? HttpGetResult{HttpGetEnd::kComplete, result.status, HttpFailure::kNone, {}}
                                : HttpGetResult{HttpGetEnd::kStopped, result.status, HttpFailure::kNone, {}};
-    if (transfer.lengthsDisagree) result = {HttpGetEnd::kFailed, result.status, HttpFailure::kIncomplete, {}};
   } else {
     result.failure = FailureOf(code, curl, transfer, request.secure, !request.proxy.empty());
     if (result.failure == HttpFailure::kTimedOut) result.end = HttpGetEnd::kTimedOut;
@@ -307,8 +306,6 @@ HttpGetResult Run(Exchange& exchange, const Request& request, const HttpReceiver
 }
 
 }  // namespace
-
-bool HttpGetAvailable() { return true; }
 
 HttpGetResult HttpGet(const std::string& address, const HttpGetLimits& limits, const HttpReceiver& receiver,
                       const std::function<void()>& pump) {

@@ -623,8 +623,6 @@ HttpGetResult Run(Exchange& exchange, const std::wstring& address, const Target&
 
 }  // namespace
 
-bool HttpGetAvailable() { return true; }
-
 HttpGetResult HttpGet(const std::string& address, const HttpGetLimits& limits, const HttpReceiver& receiver,
                       const std::function<void()>& pump) {
   const Clock::time_point deadline = Clock::now() + limits.timeLimit;
