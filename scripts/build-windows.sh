@@ -43,7 +43,8 @@ scripts/install-deps.sh \
 toolchain=cmake/mingw-w64-$arch.cmake
 fresh=()
 cached=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build_dir/CMakeCache.txt" 2>/dev/null || true)
-if [ -f "$build_dir/CMakeCache.txt" ] && [ "$(realpath -m "$cached")" != "$(realpath "$toolchain")" ]; then
+if [ -f "$build_dir/CMakeCache.txt" ] &&
+   { [ -z "$cached" ] || [ "$(realpath -m "$cached")" != "$(realpath "$toolchain")" ]; }; then
   echo "build-windows: $build_dir was configured with ${cached:-no toolchain}; configuring it afresh with $toolchain"
   fresh=(--fresh)
 fi
