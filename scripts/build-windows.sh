@@ -37,8 +37,19 @@ scripts/install-deps.sh \
   cmake ninja-build python3 "${compilers[@]}" libz-mingw-w64-dev googletest wine32:i386 libgnutls30:i386 \
   locales xvfb xauth x11-apps x11-utils xdotool fonts-ipafont-gothic zip unzip
 
+# CMake reads the toolchain only when it first configures a folder: one
+# configured before with another toolchain (or none) would keep its compilers
+# and silently stay the other build, so such a folder starts afresh.
+toolchain=cmake/mingw-w64-$arch.cmake
+fresh=()
+cached=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build_dir/CMakeCache.txt" 2>/dev/null || true)
+if [ -f "$build_dir/CMakeCache.txt" ] &&
+   { [ -z "$cached" ] || [ "$(realpath -m "$cached")" != "$(realpath "$toolchain")" ]; }; then
+  echo "build-windows: $build_dir was configured with ${cached:-no toolchain}; configuring it afresh with $toolchain"
+  fresh=(--fresh)
+fi
 # --no-warn-unused-cli: a folder configured before has the toolchain cached already.
-cmake --no-warn-unused-cli -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
+cmake "${fresh[@]}" --no-warn-unused-cli -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DMIMOZABS_WERROR=ON -DMIMOZABS_UI=OFF -DMIMOZABS_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j "${MIMOZABS_JOBS:-$(nproc)}"
 [ "$arch" = i686 ] || exit 0

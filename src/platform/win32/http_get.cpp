@@ -1,7 +1,6 @@
 #include "platform/http_get.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -132,12 +131,13 @@ struct Exchange : HelperExchange {
     std::lock_guard<std::mutex> lock(mutex);
     return cancelled;
   }
-  // The request handle for a call that may block (the lock cannot be held
+  // The handle of `slot` for a call that may block (the lock cannot be held
   // through it: the caller needs it to cancel); none once cancelled.
-  HINTERNET Request() {
+  HINTERNET Current(HINTERNET& slot) {
     std::lock_guard<std::mutex> lock(mutex);
-    return cancelled ? nullptr : request;
+    return cancelled ? nullptr : slot;
   }
+  HINTERNET Request() { return Current(request); }
   // Runs `call` with the handle of `slot` under the lock, for the calls that
   // do not wait for the network; false, without calling, once cancelled.
   template <typename Call>
@@ -241,20 +241,13 @@ ProxyChoice InternetOptionsProxy(Exchange& exchange, const std::wstring& address
     automatic.fAutoLogonIfChallenged = TRUE;
     HINTERNET finder = ::WinHttpOpen(L"mimozabs", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                      WINHTTP_NO_PROXY_BYPASS, 0);
-    HINTERNET current = nullptr;
-    if (finder != nullptr && exchange.Keep(exchange.session, finder)) {
-      // Taken again from the exchange: a cancel may have closed it already.
-      std::lock_guard<std::mutex> lock(exchange.mutex);
-      if (!exchange.cancelled) current = exchange.session;
-    }
+    // Taken again from the exchange once kept: a cancel may have closed it already.
+    const HINTERNET current =
+        finder != nullptr && exchange.Keep(exchange.session, finder) ? exchange.Current(exchange.session) : nullptr;
     if (current != nullptr) {
       WINHTTP_PROXY_INFO found{};
       const bool resolved = ::WinHttpGetProxyForUrl(current, address.c_str(), &automatic, &found) != 0;
-      {
-        std::lock_guard<std::mutex> lock(exchange.mutex);
-        if (exchange.session != nullptr) ::WinHttpCloseHandle(exchange.session);
-        exchange.session = nullptr;
-      }
+      (void)exchange.Keep(exchange.session, nullptr);  // closes the finder, unless a cancel did
       if (resolved) {
         GlobalText foundProxy, foundBypass;
         foundProxy.text = found.lpszProxy;
