@@ -140,8 +140,8 @@ void EnginePhases::MergeIntoDataSets() {
   // Each data file that failed is one error line; the others have their rows.
   for (const std::string& error : result.errors) in_.log.WriteLine(error, true);
   // The XMLTV file follows a pass whose rows reached the host, unless the
-  // user stopped it.
-  if (result.rowsMerged > 0 && result.outcome != MergeResult::Outcome::kStopped) xmltv.Write();
+  // user stopped it (the outcome tells a stop only when nothing failed).
+  if (result.rowsMerged > 0 && !in_.state.Flags.StopRequested) xmltv.Write();
 }
 
 void EnginePhases::CloseTables() {

@@ -18,11 +18,6 @@ HeldFileWait::HeldFileWait(std::function<void()> pump, std::function<bool()> aba
 
 HeldFileWait::~HeldFileWait() { current = outer_; }
 
-bool HeldFileWait::WaitBeforeRetry(std::size_t failedTries) {
-  if (failedTries == 0 || failedTries > kHeldFileWaits.size()) return false;
-  return WaitFor(kHeldFileWaits[failedTries - 1]);
-}
-
 bool HeldFileWait::WaitFor(std::chrono::milliseconds whole) {
   const HeldFileWait* wait = current;
   const int scale = wait != nullptr ? wait->scale_ : 1;

@@ -37,9 +37,6 @@ class HeldFileWait {
   HeldFileWait(const HeldFileWait&) = delete;
   HeldFileWait& operator=(const HeldFileWait&) = delete;
 
-  // Waits before the retry after `failedTries` refused tries; false (at once)
-  // when the waits are spent or abandoned.
-  static bool WaitBeforeRetry(std::size_t failedTries);
   // Waits `length` (divided by the scale); false (at once) when abandoned.
   static bool WaitFor(std::chrono::milliseconds length);
 

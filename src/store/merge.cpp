@@ -39,20 +39,16 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
   MergeResult result;
   // A failure of one file: told once, and the merge goes on with the next
   // data set (or ends, for the intermediate file).
-  const auto fail = [&result](MergeResult::Outcome outcome, std::error_code error, std::string message) {
-    if (result.errors.empty()) {
-      result.outcome = outcome;
-      result.error = error ? error : std::make_error_code(std::errc::io_error);
-      result.message = message;
-    }
+  const auto fail = [&result](MergeResult::Outcome outcome, std::string message) {
+    if (result.errors.empty()) result.outcome = outcome;
     result.errors.push_back(std::move(message));
   };
   const auto openFailed = [&fail](std::error_code error, const std::string& path) {
     if (!error) error = std::make_error_code(std::errc::io_error);
-    fail(MergeResult::Outcome::kOpenFailed, error, FileErrorText(path, error));
+    fail(MergeResult::Outcome::kOpenFailed, FileErrorText(path, error));
   };
   const auto ioFailed = [&fail](std::error_code error, const std::string& path) {
-    fail(MergeResult::Outcome::kIoFailed, error, FileErrorText(path, error));
+    fail(MergeResult::Outcome::kIoFailed, FileErrorText(path, error));
   };
   for (int n = 0; n < dataSetCount && !flags.StopRequested; ++n) {
     const std::string dataFile = DataFileName(hostFolder, n);
@@ -63,8 +59,7 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
     if (FileExists(RewriteFileName(dataFile)) || FileExists(RewriteStateFileName(dataFile))) {
       // Not even mended while marked read-only: the kept copy waits.
       if (IsMarkedReadOnly(dataFile)) {
-        fail(MergeResult::Outcome::kIoFailed, std::make_error_code(std::errc::permission_denied),
-             Utf8ToSjis(FullPath(dataFile)) + ReadOnlyReason());
+        fail(MergeResult::Outcome::kIoFailed, Utf8ToSjis(FullPath(dataFile)) + ReadOnlyReason());
         continue;
       }
       const RepairResult repair = RepairInterruptedRewrite(dataFile, [&pump] { pump.Pump(); });
@@ -73,8 +68,7 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
         continue;
       }
       if (repair.outcome == RepairResult::Outcome::kChangedSince) {
-        fail(MergeResult::Outcome::kIoFailed, std::make_error_code(std::errc::operation_canceled),
-             Utf8ToSjis(FullPath(dataFile)) + changedSince);
+        fail(MergeResult::Outcome::kIoFailed, Utf8ToSjis(FullPath(dataFile)) + changedSince);
       }
     }
     if (!settings.DataSetTakesBS(n) || !FileExists(intermediateFile)) {
@@ -108,8 +102,7 @@ MergeResult MergeIntoDataSets(const std::string& hostFolder, const std::string& 
     // A file marked read-only is never written, though the system (or Wine)
     // might let a rename replace it.
     if (IsMarkedReadOnly(dataFile)) {
-      fail(MergeResult::Outcome::kIoFailed, std::make_error_code(std::errc::permission_denied),
-           Utf8ToSjis(FullPath(dataFile)) + ReadOnlyReason());
+      fail(MergeResult::Outcome::kIoFailed, Utf8ToSjis(FullPath(dataFile)) + ReadOnlyReason());
       continue;
     }
 

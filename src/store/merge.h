@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "core/host_settings.h"
@@ -20,10 +19,9 @@ struct MergeResult {
     kIoFailed,    // a read, write, flush, sync or rename failed (the first failure)
   };
   Outcome outcome = Outcome::kCompleted;
-  std::error_code error;  // of the first failure, for kOpenFailed and kIoFailed
-  std::string message;    // Shift-JIS: the first failure's file and what went wrong
   // Every failure, one log line each (Shift-JIS: the file's whole path and
-  // the reason), in the order met; also a torn data file left alone.
+  // the reason), in the order met; also a torn data file left alone. The
+  // outcome is the first one's.
   std::vector<std::string> errors;
   // Programme rows (header lines not counted) that reached a data file whose
   // new content was committed, summed over the data sets.

@@ -210,10 +210,8 @@ RepairResult RepairInterruptedRewrite(const std::string& target, const std::func
       return {Outcome::kMended, {}};
     }
     if (!IsHeldRefusal(e, target)) return {Outcome::kNothingToMend, e};
-    std::size_t same = 0;
-    while (same < now.size() && same < wanted->size() && now[same] == (*wanted)[same]) ++same;
     bool touched = false;
-    if ((e = WriteInPlace(*wanted, same, target, pump, touched))) return {Outcome::kNothingToMend, e};
+    if ((e = WriteInPlace(*wanted, CommonStart(now, *wanted), target, pump, touched))) return {Outcome::kNothingToMend, e};
     ForgetKeptFile(target, pump);
     return {Outcome::kMended, {}};
   }

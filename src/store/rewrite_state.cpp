@@ -21,13 +21,13 @@ bool ReadNumber(std::string_view text, std::uint64_t& value, int base) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
+}  // namespace
+
 std::size_t CommonStart(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   return static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin()).first -
                                   a.begin());
 }
-
-}  // namespace
 
 std::uint64_t HashBytes(std::string_view bytes) {
   std::uint64_t hash = 14695981039346656037ull;

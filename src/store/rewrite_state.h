@@ -32,6 +32,9 @@ struct RewriteState {
 // FNV-1a, 64 bits.
 std::uint64_t HashBytes(std::string_view bytes);
 
+// How many bytes `a` and `b` begin with alike.
+std::size_t CommonStart(std::string_view a, std::string_view b);
+
 // The state of a file of these bytes.
 RewriteState DescribeFile(std::string_view bytes);
 

@@ -188,6 +188,22 @@ TEST_F(PassXmltvTest, APassThatMergedNoRowsOrWasStoppedWritesNoFile) {
   EXPECT_GT(std::count(data.begin(), data.end(), '\n'), 10);
   EXPECT_FALSE(std::filesystem::exists(stopped + "/plugin/guide.xml"));
   EXPECT_FALSE(std::filesystem::exists(stopped + "/plugin/guide.xml.new"));
+
+  // Stopped the same way after the merge met an error (a cut write's kept
+  // copy of a data file the host has changed since): still no file.
+  const std::string failed = folder / "failed";
+  RunPass(failed, &setting, [&failed](Pass& pass, testing::FakeView& view) {
+    WriteFileBytes(failed + "/tvdata0.csv", "host\r\n");
+    WriteFileBytes(failed + "/tvdata0.csv.rewrite", "kept\r\n");
+    view.onPump = [&pass, &view, merging = 0]() mutable {
+      if (view.DetailText() == Sj(u8"データセット0マージ中...") && ++merging == 20) {
+        pass.Controller().ButtonStopClick();
+      }
+    };
+  });
+  EXPECT_NE(ReadFileBytes(failed + "/ytk.log").find("(C.ERROR)"), std::string::npos);
+  EXPECT_GT(ReadFileBytes(failed + "/tvdata0.csv").size(), std::string("host\r\n").size());
+  EXPECT_FALSE(std::filesystem::exists(failed + "/plugin/guide.xml"));
 }
 
 }  // namespace

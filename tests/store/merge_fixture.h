@@ -37,6 +37,13 @@ inline std::string Rows(int count, const std::string& tag = "r") {
   return out;
 }
 
+// A merge's error lines in UTF-8, one a line, for a failing check's message.
+inline std::string ErrorsOf(const MergeResult& result) {
+  std::string text;
+  for (const std::string& error : result.errors) text += SjisToUtf8(error) + "\n";
+  return text;
+}
+
 class MergeFixture : public ::testing::Test {
  protected:
   std::string Data(int n) const { return DataFileName(folder_.Path(), n); }

@@ -84,7 +84,7 @@ TEST_F(HeldMerge, AHolderThatSharesWritingGetsTheBytesOfTheReplacingMerge) {
       ASSERT_TRUE(holder.Holding());
       const MergeResult result = Run();
       holder.Release();
-      EXPECT_EQ(result.outcome, Outcome::kCompleted) << SjisToUtf8(result.message);
+      EXPECT_EQ(result.outcome, Outcome::kCompleted) << ErrorsOf(result);
       EXPECT_TRUE(ReadBytes(Data()) == expected) << ReadBytes(Data()).size() << " bytes, expected " << expected.size();
       EXPECT_EQ(folder_.Names(), (std::set<std::string>{"tvdata0.csv"}));
     }
@@ -99,7 +99,8 @@ TEST_F(HeldMerge, AHolderThatSharesOnlyReadingLeavesTheOldFileAndOneError) {
   const MergeResult result = Run();
   holder.Release();
   EXPECT_EQ(result.outcome, Outcome::kIoFailed);
-  const std::string message = SjisToUtf8(result.message);
+  ASSERT_FALSE(result.errors.empty());
+  const std::string message = SjisToUtf8(result.errors.front());
   EXPECT_NE(message.find(FullPath(Data()) + ": "), std::string::npos) << message;
   EXPECT_EQ(ReadBytes(Data()), old);
   EXPECT_EQ(folder_.Names(), (std::set<std::string>{"tvdata0.csv", "mimozabsd.dat"}));
@@ -120,7 +121,7 @@ TEST_F(HeldMerge, AHolderThatLetsGoDuringTheRetriesCostsNothing) {
   };
   const MergeResult result = Run();
   holder.reset();
-  EXPECT_EQ(result.outcome, Outcome::kCompleted) << SjisToUtf8(result.message);
+  EXPECT_EQ(result.outcome, Outcome::kCompleted) << ErrorsOf(result);
   EXPECT_EQ(ReadBytes(Data()), expected);
   EXPECT_EQ(folder_.Names(), (std::set<std::string>{"tvdata0.csv"}));
 }
@@ -154,7 +155,8 @@ TEST_F(HeldMerge, ADataFileMarkedReadOnlyIsNeverWritten) {
   EXPECT_TRUE(IsMarkedReadOnly(Data()));
   ASSERT_TRUE(testing::MarkReadOnly(Data(), false));
   EXPECT_EQ(result.outcome, Outcome::kIoFailed);
-  EXPECT_EQ(SjisToUtf8(result.message), FullPath(Data()) + SjisToUtf8(Sj(u8": 読み取り専用のため書き込みません")));
+  ASSERT_FALSE(result.errors.empty());
+  EXPECT_EQ(SjisToUtf8(result.errors.front()), FullPath(Data()) + SjisToUtf8(Sj(u8": 読み取り専用のため書き込みません")));
   EXPECT_EQ(ReadBytes(Data()), old);
   EXPECT_EQ(folder_.Names(), (std::set<std::string>{"tvdata0.csv", "mimozabsd.dat"}));
   // Nor mended: a torn file marked read-only keeps its kept copy, one error
@@ -299,7 +301,7 @@ TEST_F(HeldMerge, AReaderDuringTheInPlaceWriteSeesTheOldRowsWhole) {
   };
   const MergeResult result = Run();
   holder.Release();
-  EXPECT_EQ(result.outcome, Outcome::kCompleted) << SjisToUtf8(result.message);
+  EXPECT_EQ(result.outcome, Outcome::kCompleted) << ErrorsOf(result);
   EXPECT_TRUE(ReadBytes(Data()) == complete);
   EXPECT_GT(partial, 0) << "the reader never looked in the middle of the write (" << looks << " looks)";
   EXPECT_EQ(folder_.Names(), (std::set<std::string>{"tvdata0.csv"}));

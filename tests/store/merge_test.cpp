@@ -170,7 +170,8 @@ TEST_F(Merge, FailingAtEveryFileOperationLosesNothing) {
       // file, which holds its new rows.
       ++folderSyncFailures;
       EXPECT_EQ(result.outcome, Outcome::kIoFailed) << n;
-      EXPECT_NE(result.message.find("tvdata"), std::string::npos) << result.message;
+      ASSERT_FALSE(result.errors.empty()) << n;
+      EXPECT_NE(result.errors.front().find("tvdata"), std::string::npos) << result.errors.front();
     }
 
     bool inHandSeen = false;  // a data set that takes BS left undone
@@ -207,7 +208,7 @@ TEST_F(Merge, FailingAtEveryFileOperationLosesNothing) {
       EXPECT_FALSE(result.errors.empty()) << "a failure not told, n=" << n;
       // One failing call costs its own data set only, unless it hit the
       // intermediate file, which every data set reads.
-      if (result.message.find("mimozabsd.dat") == std::string::npos) {
+      if (result.errors.empty() || result.errors.front().find("mimozabsd.dat") == std::string::npos) {
         EXPECT_EQ(undone, 1) << n;
       }
     } else if (result.outcome == Outcome::kCompleted) {
