@@ -8,6 +8,7 @@
 
 #include "platform/codec.h"
 #include "platform/files.h"
+#include "platform/sjis_case.h"
 #include "platform/text_file.h"
 
 namespace mimozabs {
@@ -82,8 +83,6 @@ bool ConvertLine(std::string_view line, bool substitute, std::string& out, std::
   return AppendUtf8AsSjis(line, substitute ? SubstitutedForms() : SjisForms::Plain(),
                           BrokenUtf8::kRefuse, out, questionMarks);
 }
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The first place of `needle` (lower-case ASCII) in `text`, any letter case.
 std::size_t FindNoCase(std::string_view text, std::string_view needle) {
