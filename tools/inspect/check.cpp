@@ -27,7 +27,7 @@ void Line(const char* label, long long count, const std::string& detail = "") {
 }
 
 void Report(const std::string& path, const PageCheck& check) {
-  const PageLandmarks& l = check.landmarks;
+  const PageLandmarks& l = check.judgement.landmarks;
   std::printf("%s\n", path.c_str());
   Line("chart start", l.chartStarts);
   std::string codes;
