@@ -125,12 +125,12 @@ void LandmarkTally::Add(const PageLandmarks& page, bool tooFewRows) {
 std::vector<Landmark> MissingLandmarks(const LandmarkTally& tally) {
   std::vector<Landmark> missing;
   const PageLandmarks& l = tally.landmarks;
-  if (tally.pages > 0 && tally.pagesWithTooFewRows * 8 >= tally.pages && tally.pagesWithTooFewRows > 0) {
+  if (tally.pagesWithTooFewRows > 0 && tally.pagesWithTooFewRows * 8 >= tally.pages) {
     missing.push_back(Landmark::kRows);
   }
   // A single missing one counts only where it is all there is.
   const auto lacking = [](int have, int all, int parts) {
-    return all > 0 && (all - have) * parts > all && (all - have > 1 || have == 0);
+    return ManyMissing(have, all, parts) || (have == 0 && all > 0);
   };
   if (lacking(l.headerCodes, l.headerCells, 20)) missing.push_back(Landmark::kHeaderCodes);
   if (lacking(tally.placedLinks, tally.placeableLinks, 20)) missing.push_back(Landmark::kLinkStations);

@@ -259,6 +259,13 @@ TEST(LandmarkJudgement, ProportionsOverOnePageAndOverADay) {
     }
     EXPECT_EQ(MissingLandmarks(tally), c.missing);
   }
+  // A single one missing counts where it is all there is: a page's one link
+  // without its date.
+  PageLandmarks one = Healthy(1);
+  one.linksWithDate = 0;
+  LandmarkTally lone;
+  lone.Add(one, false);
+  EXPECT_EQ(MissingLandmarks(lone), std::vector<Landmark>{Landmark::kLinkDates});
 }
 
 // Which pages' rows are kept out for their station codes.
