@@ -1,6 +1,8 @@
 #include "parse/cell_rules.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -41,9 +43,8 @@ std::size_t FindInValue(std::string_view text, std::string_view needle, bool pla
   return SjisFind(text, needle);
 }
 
-// The number that five ASCII digits write, -1 for anything else.
-constexpr int FiveDigits(std::string_view text) {
-  if (text.size() != 5) return -1;
+// The number that ASCII digits write, -1 for anything else.
+constexpr int Digits(std::string_view text) {
   int value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return -1;
@@ -52,15 +53,8 @@ constexpr int FiveDigits(std::string_view text) {
   return value;
 }
 
-// The number that ASCII digits write, -1 for anything else.
-int Digits(std::string_view text) {
-  int value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
+// The number that five ASCII digits write, -1 for anything else.
+constexpr int FiveDigits(std::string_view text) { return text.size() == 5 ? Digits(text) : -1; }
 
 }  // namespace
 
@@ -69,11 +63,10 @@ bool IsLinkDate(std::string_view text) {
   const int year = Digits(text.substr(0, 4));
   const int month = Digits(text.substr(4, 2));
   const int day = Digits(text.substr(6, 2));
-  if (year < 0 || month < 1 || month > 12 || day < 1) return false;
-  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (day > kDays[month - 1]) return false;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month != 2 || day < 29 || leap;
+  if (year < 0 || month < 0 || day < 0) return false;
+  return std::chrono::year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                     std::chrono::day{static_cast<unsigned>(day)}}
+      .ok();
 }
 
 bool IsLinkTime(std::string_view text) {
@@ -85,13 +78,8 @@ bool IsLinkTime(std::string_view text) {
 
 void AssignProgrammeUrl(std::string& url, std::string_view base, std::string_view path) {
   const auto startsNoCase = [&](std::string_view prefix) {
-    if (path.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      char c = path[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != prefix[i]) return false;
-    }
-    return true;
+    return path.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), path.begin(), [](char p, char c) { return AsciiLower(c) == p; });
   };
   if (startsNoCase("http://") || startsNoCase("https://")) {
     url.assign(path);

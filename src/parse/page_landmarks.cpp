@@ -125,12 +125,12 @@ void LandmarkTally::Add(const PageLandmarks& page, bool tooFewRows) {
 std::vector<Landmark> MissingLandmarks(const LandmarkTally& tally) {
   std::vector<Landmark> missing;
   const PageLandmarks& l = tally.landmarks;
-  if (tally.pages > 0 && tally.pagesWithTooFewRows * 8 >= tally.pages && tally.pagesWithTooFewRows > 0) {
+  if (tally.pagesWithTooFewRows > 0 && tally.pagesWithTooFewRows * 8 >= tally.pages) {
     missing.push_back(Landmark::kRows);
   }
   // A single missing one counts only where it is all there is.
   const auto lacking = [](int have, int all, int parts) {
-    return all > 0 && (all - have) * parts > all && (all - have > 1 || have == 0);
+    return ManyMissing(have, all, parts) || (have == 0 && all > 0);
   };
   if (lacking(l.headerCodes, l.headerCells, 20)) missing.push_back(Landmark::kHeaderCodes);
   if (lacking(tally.placedLinks, tally.placeableLinks, 20)) missing.push_back(Landmark::kLinkStations);
@@ -175,13 +175,39 @@ PageCheck CheckChartPage(const std::string& path, const Clock& clock, const std:
                            check.stationIds, tempFolder, &check.judgement};
   check.result = ParseChartPage(path, context);
   check.rows = tableMas.RecordCount();
-  check.landmarks = check.judgement.landmarks;
   check.verdict = LandmarkVerdict(check);
   return check;
 }
 
+namespace {
+
+// The verdict that names a missing landmark.
+const char* MissingText(Landmark landmark) {
+  switch (landmark) {
+    case Landmark::kRows:
+      return "too few rows";
+    case Landmark::kHeaderCodes:
+      return "station header cells without codes";
+    case Landmark::kLinkStations:
+      return "links without a station code";
+    case Landmark::kLinkDates:
+      return "links without a date";
+    case Landmark::kLinkTimes:
+      return "links without a time";
+    case Landmark::kHeights:
+      return "no heights read as durations";
+    case Landmark::kGenres:
+      return "no genre classes recognised";
+    case Landmark::kDescriptions:
+      return "no description spans";
+  }
+  return "too few rows";
+}
+
+}  // namespace
+
 std::string LandmarkVerdict(const PageCheck& check) {
-  const PageLandmarks& l = check.landmarks;
+  const PageLandmarks& l = check.judgement.landmarks;
   if (check.judgement.notInEncoding) {
     return std::string("not valid ") + PageEncodingName(check.judgement.encoding);
   }
@@ -204,34 +230,14 @@ std::string LandmarkVerdict(const PageCheck& check) {
     if (check.judgement.stationCodesUnusable) {
       return l.headerCodes < l.headerCells ? "station header cells without codes" : "links without a station code";
     }
-    if (std::find(missing.begin(), missing.end(), Landmark::kLinkDates) != missing.end() ||
-        std::find(missing.begin(), missing.end(), Landmark::kLinkTimes) != missing.end()) {
-      return l.linksWithDate < l.cellsWithChartLink ? "links without a date" : "links without a time";
-    }
+    const auto dateOrTime = std::find_if(missing.begin(), missing.end(), [](Landmark landmark) {
+      return landmark == Landmark::kLinkDates || landmark == Landmark::kLinkTimes;
+    });
+    if (dateOrTime != missing.end()) return MissingText(*dateOrTime);
     return "too few rows";
   }
   // What only the rows' values need.
-  for (const Landmark landmark : missing) {
-    switch (landmark) {
-      case Landmark::kRows:
-        return "too few rows";
-      case Landmark::kHeaderCodes:
-        return "station header cells without codes";
-      case Landmark::kLinkStations:
-        return "links without a station code";
-      case Landmark::kLinkDates:
-        return "links without a date";
-      case Landmark::kLinkTimes:
-        return "links without a time";
-      case Landmark::kHeights:
-        return "no heights read as durations";
-      case Landmark::kGenres:
-        return "no genre classes recognised";
-      case Landmark::kDescriptions:
-        return "no description spans";
-    }
-  }
-  return "ok";
+  return missing.empty() ? "ok" : MissingText(missing.front());
 }
 
 }  // namespace mimozabs

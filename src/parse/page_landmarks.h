@@ -159,8 +159,7 @@ struct PageCheck {
   std::vector<std::string> stationIds;
   std::size_t rows = 0;  // rows the reader appended and kept
   int result = 0;        // the reader's result: rows, or 0 when too few
-  PageJudgement judgement;
-  PageLandmarks landmarks;
+  PageJudgement judgement;  // the landmarks among it
   // "ok", or the first landmark missing, the pass's rules applied to the
   // page alone: when rows are too few, what they need (the chart's start,
   // header cells, programme cells, links, their form, title spans, a cell's

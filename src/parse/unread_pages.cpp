@@ -30,13 +30,15 @@ void UnreadPages::Note(const std::string& path, bool cutShort, bool tooFewRows, 
     return;
   }
   day.tally.Add(judgement.landmarks, tooFewRows);
+  if (judgement.stationCodesUnusable) ++day.keptOutPages;
   LandmarkTally page;
   page.Add(judgement.landmarks, tooFewRows);
   if (!MissingLandmarks(page).empty()) ++day.badPages;
 }
 
 void UnreadPages::Judge(std::vector<Date>& alarmed, std::vector<Date>& unfilled) const {
-  const auto alarms = [](const Day& day) { return !MissingLandmarks(day.tally).empty(); };
+  // Rows kept out are lost, whatever the day's proportions.
+  const auto alarms = [](const Day& day) { return day.keptOutPages > 0 || !MissingLandmarks(day.tally).empty(); };
   const auto onlyRows = [](const Day& day) {
     return MissingLandmarks(day.tally) == std::vector<Landmark>{Landmark::kRows};
   };
@@ -71,7 +73,10 @@ std::string UnreadPages::LineText() const {
   for (const Date date : alarmed) {
     const Day& day = days_.at(date);
     pages += day.badPages > 0 ? day.badPages : day.tally.pages;
-    for (const Landmark landmark : MissingLandmarks(day.tally)) {
+    std::vector<Landmark> missing = MissingLandmarks(day.tally);
+    // A day alarmed by its kept-out pages alone.
+    if (missing.empty()) missing.push_back(Landmark::kLinkStations);
+    for (const Landmark landmark : missing) {
       const std::string word = LandmarkWords(landmark);
       if (!word.empty() && std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
     }

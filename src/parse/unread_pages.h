@@ -2,8 +2,9 @@
 // layout looks like from the pass. Every page read is noted with its
 // landmarks; at the end of the page loop the days on which a landmark that
 // the site's pages always have is missing (by the proportions of
-// MissingLandmarks) are told in one error line, so that such a pass does not
-// read like a good one, and pages not valid in their encoding in another.
+// MissingLandmarks), or on which a page's rows were kept out for its station
+// codes, are told in one error line, so that such a pass does not read like a
+// good one, and pages not valid in their encoding in another.
 //
 // A day the site has not filled yet is no layout change: when today and
 // tomorrow were read and judge well, the last days of the pass that fall
@@ -60,6 +61,7 @@ class UnreadPages {
   struct Day {
     LandmarkTally tally;
     int badPages = 0;  // pages that miss a landmark on their own
+    int keptOutPages = 0;  // pages whose rows were kept out for their station codes
     int encodingPages = 0;
     std::vector<std::string> encodings;  // the names of the encodings those were read in
   };

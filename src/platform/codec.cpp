@@ -47,6 +47,19 @@ std::uint16_t PairToBmp(unsigned lead, unsigned trail) {
   return cp932::kPairToBmp[row][trail - cp932::kTrailFirst];
 }
 
+// The code page 932 character at data[i] (i < n): its BMP form (cp932::kNone
+// for a code without one) and its length, 0 for a lead byte without a trail.
+struct SjisChar {
+  std::uint16_t bmp;
+  std::size_t length;
+};
+SjisChar SjisCharAt(const unsigned char* data, std::size_t i, std::size_t n) {
+  const unsigned char b = data[i];
+  if (!IsSjisLeadByte(b)) return {cp932::kByteToBmp[b], 1};  // ASCII maps to itself
+  if (i + 1 < n && IsTrailByte(data[i + 1])) return {PairToBmp(b, data[i + 1]), 2};
+  return {cp932::kNone, 0};
+}
+
 // Writes the UTF-8 form of a BMP character, or "?" for cp932::kNone.
 char* PutUtf8(std::uint16_t cp, char* out) {
   if (cp < 0x80) {
@@ -334,16 +347,9 @@ bool IsWellFormedSjis(std::string_view sjis) {
   const auto* data = reinterpret_cast<const unsigned char*>(sjis.data());
   const std::size_t n = sjis.size();
   for (std::size_t i = 0; i < n;) {
-    const unsigned char b = data[i];
-    if (b < 0x80) {
-      ++i;
-    } else if (!IsSjisLeadByte(b)) {
-      if (cp932::kByteToBmp[b] == cp932::kNone) return false;
-      ++i;
-    } else {
-      if (i + 1 >= n || !IsTrailByte(data[i + 1]) || PairToBmp(b, data[i + 1]) == cp932::kNone) return false;
-      i += 2;
-    }
+    const SjisChar c = SjisCharAt(data, i, n);
+    if (c.length == 0 || c.bmp == cp932::kNone) return false;
+    i += c.length;
   }
   return true;
 }
@@ -367,12 +373,13 @@ bool AppendEucJpAsSjis(std::string_view euc, std::string& out) {
       i += 3;
     } else if (isEucByte(b)) {
       if (i + 1 >= n || !isEucByte(data[i + 1])) return false;
-      const unsigned row = b - 0xA0;  // 1 to 94
+      // Row and cell 1 to 94 give a lead byte 0x81-0x9F or 0xE0-0xEF and a
+      // trail byte 0x40-0xFC, always a pair of the table's range.
+      const unsigned row = b - 0xA0;
       const unsigned cell = data[i + 1] - 0xA0;
-      if (row > 94) return false;
       const unsigned lead = (row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0);
       const unsigned trail = row % 2 == 1 ? cell + 0x3F + (cell >= 64 ? 1 : 0) : cell + 0x9E;
-      if (!IsSjisLeadByte(static_cast<unsigned char>(lead)) || PairToBmp(lead, trail) == cp932::kNone) return false;
+      if (PairToBmp(lead, trail) == cp932::kNone) return false;
       out.push_back(static_cast<char>(lead));
       out.push_back(static_cast<char>(trail));
       i += 2;
@@ -399,20 +406,9 @@ std::string SjisToUtf8(std::string_view sjis) {
   const std::size_t n = sjis.size();
   std::size_t i = 0;
   while (i < n) {
-    const unsigned char b = data[i];
-    if (b < 0x80) {
-      *dst++ = static_cast<char>(b);
-      ++i;
-    } else if (!IsSjisLeadByte(b)) {
-      dst = PutUtf8(cp932::kByteToBmp[b], dst);
-      ++i;
-    } else if (i + 1 < n && IsTrailByte(data[i + 1])) {
-      dst = PutUtf8(PairToBmp(b, data[i + 1]), dst);
-      i += 2;
-    } else {
-      *dst++ = '?';
-      ++i;
-    }
+    const SjisChar c = SjisCharAt(data, i, n);
+    dst = PutUtf8(c.bmp, dst);  // "?" for a code without a form or a lone lead byte
+    i += c.length == 0 ? 1 : c.length;
   }
   out.resize(static_cast<std::size_t>(dst - out.data()));
   return out;

@@ -8,6 +8,7 @@
 
 #include "platform/codec.h"
 #include "platform/files.h"
+#include "platform/sjis_case.h"
 #include "platform/text_file.h"
 
 namespace mimozabs {
@@ -83,12 +84,10 @@ bool ConvertLine(std::string_view line, bool substitute, std::string& out, std::
                           BrokenUtf8::kRefuse, out, questionMarks);
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// The first place of `needle` (lower-case ASCII) in `text`, any letter case.
-std::size_t FindNoCase(std::string_view text, std::string_view needle) {
-  if (needle.size() > text.size()) return std::string_view::npos;
-  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
+// The first place of `needle` (lower-case ASCII) in `text` at or after
+// `from`, any letter case.
+std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from = 0) {
+  for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
     std::size_t k = 0;
     while (k < needle.size() && AsciiLower(text[i + k]) == needle[k]) ++k;
     if (k == needle.size()) return i;
@@ -98,14 +97,18 @@ std::size_t FindNoCase(std::string_view text, std::string_view needle) {
 
 // The encoding that a charset name stands for.
 PageEncoding EncodingNamed(std::string_view name) {
-  static constexpr std::string_view kShiftJis[] = {"shift_jis", "shift-jis", "sjis", "x-sjis", "windows-31j",
-                                                   "cp932", "ms932", "ms_kanji", "csshiftjis", "cswindows31j"};
-  static constexpr std::string_view kEucJp[] = {"euc-jp", "eucjp", "x-euc-jp", "cseucpkdfmtjapanese"};
-  for (const std::string_view known : kShiftJis) {
-    if (name == known) return PageEncoding::kShiftJis;
-  }
-  for (const std::string_view known : kEucJp) {
-    if (name == known) return PageEncoding::kEucJp;
+  static constexpr struct {
+    std::string_view name;
+    PageEncoding encoding;
+  } kNames[] = {{"shift_jis", PageEncoding::kShiftJis},   {"shift-jis", PageEncoding::kShiftJis},
+                {"sjis", PageEncoding::kShiftJis},        {"x-sjis", PageEncoding::kShiftJis},
+                {"windows-31j", PageEncoding::kShiftJis}, {"cp932", PageEncoding::kShiftJis},
+                {"ms932", PageEncoding::kShiftJis},       {"ms_kanji", PageEncoding::kShiftJis},
+                {"csshiftjis", PageEncoding::kShiftJis},  {"cswindows31j", PageEncoding::kShiftJis},
+                {"euc-jp", PageEncoding::kEucJp},         {"eucjp", PageEncoding::kEucJp},
+                {"x-euc-jp", PageEncoding::kEucJp},       {"cseucpkdfmtjapanese", PageEncoding::kEucJp}};
+  for (const auto& known : kNames) {
+    if (name == known.name) return known.encoding;
   }
   return PageEncoding::kUtf8;
 }
@@ -158,8 +161,7 @@ PageEncoding DeclaredPageEncoding(std::string_view pageStart) {
       }
       return EncodingNamed(name);
     }
-    const std::size_t next = FindNoCase(head.substr(at + 7), "charset");
-    at = next == std::string_view::npos ? next : at + 7 + next;
+    at = FindNoCase(head, "charset", at + 7);
   }
   return PageEncoding::kUtf8;
 }

@@ -55,7 +55,7 @@ TEST_F(PageLandmarksTest, StoredPagesHaveEveryLandmark) {
     EXPECT_EQ(check.stationIds, stored.ids);
     EXPECT_GT(check.result, 0);
     EXPECT_EQ(static_cast<std::size_t>(check.result), check.rows);
-    const PageLandmarks& l = check.landmarks;
+    const PageLandmarks& l = check.judgement.landmarks;
     EXPECT_EQ(l.chartStarts, 1);
     // Every programme cell of the site is one, with its spans.
     EXPECT_EQ(l.programmeCells, Occurrences(html, "<div class=\"cell-schedule"));
@@ -69,6 +69,18 @@ TEST_F(PageLandmarksTest, StoredPagesHaveEveryLandmark) {
     EXPECT_GT(l.genresRecognised, l.programmeCells - 10);
     EXPECT_EQ(l.unknownGenres, std::vector<std::string>{"cell-schedule genre-111000"});
   }
+}
+
+// The cell of `html` that holds `from` twice (both its links), with `from`
+// replaced by `to` in it alone.
+std::string RenamedInOneCell(const std::string& html, const std::string& from, const std::string& to) {
+  for (std::size_t cell = html.find("<div class=\"cell-schedule"); cell != std::string::npos;
+       cell = html.find("<div class=\"cell-schedule", cell + 1)) {
+    const std::size_t end = html.find("</div>", cell);
+    const std::string part = html.substr(cell, end - cell);
+    if (Occurrences(part, from) == 2) return html.substr(0, cell) + Replaced(part, from, to) + html.substr(end);
+  }
+  return html;
 }
 
 TEST_F(PageLandmarksTest, TheVerdictNamesTheLandmarkThatMoved) {
@@ -117,18 +129,14 @@ TEST_F(PageLandmarksTest, TheVerdictNamesTheLandmarkThatMoved) {
     EXPECT_EQ(check.verdict, moved.verdict);
     EXPECT_EQ(check.result > 0, moved.rows);
   }
-}
-
-// The cell of `html` that holds `from` twice (both its links), with `from`
-// replaced by `to` in it alone.
-std::string RenamedInOneCell(const std::string& html, const std::string& from, const std::string& to) {
-  for (std::size_t cell = html.find("<div class=\"cell-schedule"); cell != std::string::npos;
-       cell = html.find("<div class=\"cell-schedule", cell + 1)) {
-    const std::size_t end = html.find("</div>", cell);
-    const std::string part = html.substr(cell, end - cell);
-    if (Occurrences(part, from) == 2) return html.substr(0, cell) + Replaced(part, from, to) + html.substr(end);
-  }
-  return html;
+  // Every time unreadable and one date odd besides: the odd date is no
+  // landmark moved, the times are.
+  const std::string times = RenamedInOneCell(Replaced(good, "20240105", "20240105T"), "20010320240105T",
+                                             "20010320241305T");
+  ASSERT_NE(times, Replaced(good, "20240105", "20240105T"));
+  const PageCheck check = Check(times);
+  EXPECT_EQ(check.judgement.landmarks.linksWithDate + 1, check.judgement.landmarks.cellsWithChartLink);
+  EXPECT_EQ(check.verdict, "links without a time");
 }
 
 // One cell whose link names a station that no header has, or whose date
@@ -154,8 +162,8 @@ TEST_F(PageLandmarksTest, OneOddLinkIsCountedAndTheRestOfThePageStays) {
     const std::string html = RenamedInOneCell(good, odd.from, odd.to);
     ASSERT_NE(html, good);
     const PageCheck check = Check(html);
-    const PageLandmarks& l = check.landmarks;
-    EXPECT_EQ(l.cellsWithChartLink, healthy.landmarks.cellsWithChartLink);
+    const PageLandmarks& l = check.judgement.landmarks;
+    EXPECT_EQ(l.cellsWithChartLink, healthy.judgement.landmarks.cellsWithChartLink);
     EXPECT_EQ(l.linksWithStation, l.cellsWithChartLink - odd.stations);
     EXPECT_EQ(l.linksWithDate, l.cellsWithChartLink - odd.dates);
     EXPECT_EQ(l.cellsWithUsableLink, l.cellsWithChartLink - odd.stations - odd.dates);
@@ -178,7 +186,7 @@ TEST_F(PageLandmarksTest, TooFewRowsAndNoProgrammeCells) {
   EXPECT_EQ(few.verdict, "too few rows");
   EXPECT_EQ(few.result, 0);
   EXPECT_EQ(few.rows, 2u);
-  EXPECT_EQ(few.landmarks.cellsWithUsableLink, 2);
+  EXPECT_EQ(few.judgement.landmarks.cellsWithUsableLink, 2);
 }
 
 }  // namespace
@@ -251,6 +259,13 @@ TEST(LandmarkJudgement, ProportionsOverOnePageAndOverADay) {
     }
     EXPECT_EQ(MissingLandmarks(tally), c.missing);
   }
+  // A single one missing counts where it is all there is: a page's one link
+  // without its date.
+  PageLandmarks one = Healthy(1);
+  one.linksWithDate = 0;
+  LandmarkTally lone;
+  lone.Add(one, false);
+  EXPECT_EQ(MissingLandmarks(lone), std::vector<Landmark>{Landmark::kLinkDates});
 }
 
 // Which pages' rows are kept out for their station codes.

@@ -181,6 +181,20 @@ TEST_F(UnreadPagesTest, FarDaysTheSiteHasNotFilledGiveAPlainLineOnly) {
   }
 }
 
+// A page whose rows were kept out for its station codes has lost them: told
+// even when it is one page of a day that the proportions let pass.
+TEST_F(UnreadPagesTest, APageWhoseRowsWereKeptOutIsTold) {
+  UnreadPages unread(Date{2026y / December / 28}, 5000, 7);
+  for (int hour = 10; hour < 25; ++hour) {
+    unread.Note(Page("mimozabs11228" + std::to_string(hour) + ".html"), false, false, Judged());
+  }
+  PageJudgement keptOut = Judged([](PageLandmarks& l) { l.linksWithStation = 93; });
+  keptOut.stationCodesUnusable = true;
+  unread.Note(Page("mimozabs2122805.html"), false, true, keptOut);
+  EXPECT_EQ(SjisToUtf8(unread.LineText()),
+            "12月28日(月): 1ページから番組を読み取れません(サイトの形式が変わった可能性があります) 読めない所: 放送局コード");
+}
+
 TEST_F(UnreadPagesTest, PagesNotInTheirEncodingHaveALineOfTheirOwn) {
   UnreadPages unread(Date{2026y / December / 28}, 5000, 7);
   PageJudgement garbled = Judged();

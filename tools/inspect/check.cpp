@@ -1,7 +1,7 @@
 // mimozabs-inspect check PAGE...: for each chart page, the landmarks that the
 // reader looks for and how many it found, then a verdict line: "ok", or the
-// first landmark missing; a page whose document stops before its end gets a
-// line that says it is cut. The tool for the day the site changes its layout.
+// first landmark missing, after a line that says the page is cut when its
+// document stops before its end. The tool for the day the site changes its layout.
 // Exit status 0 when every page judges "ok" and is whole, 1 when one misses a
 // landmark (the pass's rules applied to the page alone) or is cut, 2 on a usage
 // or file error.
@@ -26,8 +26,8 @@ void Line(const char* label, long long count, const std::string& detail = "") {
   std::printf("  %-26s %5lld%s%s\n", label, count, detail.empty() ? "" : "  ", detail.c_str());
 }
 
-void Report(const std::string& path, const PageCheck& check) {
-  const PageLandmarks& l = check.landmarks;
+void Report(const std::string& path, const PageCheck& check, bool whole) {
+  const PageLandmarks& l = check.judgement.landmarks;
   std::printf("%s\n", path.c_str());
   Line("chart start", l.chartStarts);
   std::string codes;
@@ -58,6 +58,7 @@ void Report(const std::string& path, const PageCheck& check) {
        check.result > 0 ? "at least " + std::to_string(needed) + " needed"
        : needed > 0     ? "too few: at least " + std::to_string(needed) + " needed"
                         : "too few");
+  if (!whole) std::printf("  document: cut (it stops before its closing </html>; a pass never re-uses it)\n");
   std::printf("  verdict: %s\n", check.verdict.c_str());
 }
 
@@ -90,13 +91,10 @@ int Check(const std::vector<std::string>& args) {
     }
     if (!first) std::printf("\n");
     first = false;
-    Report(path, check);
+    const bool whole = CachedPageIsWhole(path);
+    Report(path, check, whole);
     // Every landmark the pass's line would name for this page alone.
-    if (check.verdict != "ok") status = std::max(status, 1);
-    if (!CachedPageIsWhole(path)) {
-      std::printf("  document: cut (it stops before its closing </html>; a pass never re-uses it)\n");
-      status = std::max(status, 1);
-    }
+    if (check.verdict != "ok" || !whole) status = std::max(status, 1);
   }
   std::fflush(stdout);
   return status;
